@@ -1,0 +1,65 @@
+#include "protocol/engine_thread.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
+namespace {
+
+struct thread_task {
+    void (*task)(void*);
+    void* context;
+};
+
+}  // namespace
+
+#if defined(_WIN32)
+
+namespace {
+
+DWORD WINAPI thread_entry(LPVOID argument) {
+    const thread_task* job = static_cast<const thread_task*>(argument);
+    job->task(job->context);
+    return 0;
+}
+
+}  // namespace
+
+bool run_on_engine_stack(void (*task)(void*), void* context) {
+    thread_task job{task, context};
+    HANDLE thread = CreateThread(nullptr, engine_stack_bytes, thread_entry, &job,
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (thread == nullptr) return false;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return true;
+}
+
+#else
+
+namespace {
+
+void* thread_entry(void* argument) {
+    const thread_task* job = static_cast<const thread_task*>(argument);
+    job->task(job->context);
+    return nullptr;
+}
+
+}  // namespace
+
+bool run_on_engine_stack(void (*task)(void*), void* context) {
+    thread_task job{task, context};
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_t thread;
+    bool started = pthread_attr_setstacksize(&attributes, engine_stack_bytes) == 0 &&
+                   pthread_create(&thread, &attributes, thread_entry, &job) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) return false;
+    pthread_join(thread, nullptr);
+    return true;
+}
+
+#endif

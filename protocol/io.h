@@ -1,0 +1,73 @@
+// The engine's one input reader and one output writer.
+//
+// Every handler reads through these functions so that all of them agree on
+// what a word, a number and a line are:
+//   word    leading white space skipped (line ends included, '\r' is white
+//           space), then bytes up to the next white space, which stays unread
+//   number  leading white space skipped, optional sign, decimal digits; the
+//           first byte that cannot continue the number stays unread; values
+//           beyond 32 bits are read whole and saturated
+//   comma   a literal ',' as the very next byte
+// One byte of push-back is kept. A read that meets the end of input (or a
+// read error) before it has what it reads ends the engine with status 0.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+// Thrown to end the engine with an exit status; the entry point (or a test)
+// catches it, flushes the output and returns the status.
+struct engine_exit {
+    int status;
+};
+
+[[noreturn]] void stop_engine(int status);
+
+// The streams the engine talks through. main binds them to the standard
+// streams; tests bind them to in-memory streams.
+struct io_channels {
+    std::istream* in = nullptr;
+    std::ostream* out = nullptr;
+    std::ostream* err = nullptr;
+    int pushed_back = -1;  // the byte put back, or -1 when there is none
+};
+
+extern io_channels io;
+
+void bind_io(std::istream& in, std::ostream& out, std::ostream& err);
+
+bool is_white_space(int c);
+
+// Reads one byte; ends the engine at the end of input.
+char read_char();
+// Puts back the byte just read; the next read returns it.
+void unread_char(char c);
+
+// Reads a word of at most `capacity` bytes. A longer word is read whole and
+// only its first `capacity` bytes are kept, so its tail is never taken for a
+// further word.
+std::string read_word(std::size_t capacity);
+
+// Reads a decimal integer; false when no digit stands where one must (the
+// offending byte stays unread).
+bool read_int(int32_t& value);
+
+// Reads the ',' between two numbers; false (the byte stays unread) when the
+// next byte is something else.
+bool read_comma();
+
+// Drops the rest of the line through its line feed; stops quietly at the end
+// of input, where the next read then ends the engine.
+void discard_line();
+
+#if defined(__GNUC__)
+#define MAVIK_PRINTF_FORMAT __attribute__((format(printf, 1, 2)))
+#else
+#define MAVIK_PRINTF_FORMAT
+#endif
+
+// Formatted output, as printf would write it.
+void write_out(const char* format, ...) MAVIK_PRINTF_FORMAT;
+void write_err(const char* format, ...) MAVIK_PRINTF_FORMAT;
+void flush_out();
