@@ -1,0 +1,152 @@
+#include "analysis/generate_moves.h"
+
+#include <algorithm>
+
+#include "analysis/threats.h"
+#include "protocol/game_record.h"
+#include "search/levels.h"
+
+int32_t rating_weight_index(const cell_rating& rating) {
+    return 9 * (rating.best_run - 1) + 3 * rating.combination +
+           (std::min(rating.run_windows, int32_t{3}) - 1);
+}
+
+namespace {
+
+int32_t weight_sum(const ts& list, const int32_t (&weights)[27]) {
+    int32_t sum = 0;
+    const int32_t counted = std::min(list.count, int32_t{9});
+    for (int32_t i = 0; i < counted; ++i) {
+        const cell_rating& rating = list.entries[i].rating;
+        // A five of the opponent takes its place among the nine but adds nothing.
+        if (rating.best_run >= 1 && rating.best_run <= 3) {
+            sum += weights[rating_weight_index(rating)];
+        }
+    }
+    return sum;
+}
+
+bool is_threat(const cell_rating& rating) {
+    return rating.best_run == 3 || (rating.best_run == 2 && rating.run_windows >= 2);
+}
+
+// The single candidate of a deep node without a fitting threat: the mover's
+// strongest cell, else the opponent's strongest, else none.
+int32_t first_candidate(const working_lists& lists, ts& output) {
+    if (lists.own_moves.count > 0) {
+        const move_entry& entry = lists.own_moves.entries[0];
+        append_entry(output, entry, entry.move_tag);
+    } else if (lists.opponent_moves.count > 0) {
+        append_entry(output, lists.opponent_moves.entries[0], tag_quiet);
+    }
+    return output.count;
+}
+
+}  // namespace
+
+int32_t generate_moves(const int32_t* board, int32_t player, int32_t depth, ts& output,
+                       int32_t& score) {
+    output.count = 0;
+    working_lists lists;
+
+    // 1. Scan.
+    for (int32_t x = 0; x < game.board_size; ++x) {
+        for (int32_t y = 0; y < game.board_size; ++y) {
+            if (board[cell_index(x, y)] != 0) continue;
+            cell_rating own;
+            rate_cell(own, board, x, y, player);
+            if (own.best_run == 4) {
+                append_rated(output, x, y, own, tag_win);
+                score = 1024;
+                return 1;
+            }
+            cell_rating opp;
+            rate_cell(opp, board, x, y, opponent(player));
+            if (own.best_run == 0 && opp.best_run == 0) continue;
+            if (own.best_run >= 1 && compare_ratings(own, opp) <= 0) {
+                int32_t tag = tag_quiet;
+                if (own.best_run == 3) {
+                    tag = tag_four;
+                    ++lists.own_four_count;
+                } else if (own.best_run == 2 && own.run_windows >= 2) {
+                    tag = tag_three;
+                }
+                append_rated(lists.own_moves, x, y, own, tag);
+            } else {
+                append_rated(lists.opponent_moves, x, y, opp, tag_quiet);
+                if (opp.best_run >= 3) ++lists.opponent_four_count;
+                if (own.best_run == 3) {
+                    append_rated(lists.own_moves, x, y, own, tag_four);
+                    ++lists.own_four_count;
+                }
+            }
+        }
+    }
+
+    // 2. Strongest first.
+    sort_moves(lists.own_moves);
+    sort_moves(lists.opponent_moves);
+
+    // 3. Static score.
+    const int32_t own_sum = weight_sum(lists.own_moves, own_weights);
+    const int32_t opponent_sum = weight_sum(lists.opponent_moves, opponent_weights);
+    score = own_sum - opponent_sum;
+
+    // 4. Opponent five: block it, or the game is lost.
+    int32_t fives = 0;
+    while (fives < lists.opponent_moves.count &&
+           lists.opponent_moves.entries[fives].rating.best_run == 4) {
+        ++fives;
+    }
+    if (fives > 0) {
+        append_entry(output, lists.opponent_moves.entries[0], fives == 1 ? tag_block : tag_lost);
+        return 1;
+    }
+
+    // 5 to 7. Forcing moves.
+    if (lists.own_four_count != 0) {
+        if (own_open_fours(lists, output)) return output.count;
+        if (own_double_threats(board, player, lists, output)) return output.count;
+    }
+    if (lists.opponent_four_count != 0 && reply_to_threats(board, player, lists, output)) {
+        return output.count;
+    }
+
+    // 8. Quiet selection.
+    ts threat_moves;
+    for (int32_t i = 0; i < lists.own_moves.count; ++i) {
+        const move_entry& entry = lists.own_moves.entries[i];
+        if (entry.rating.best_run < 2) break;
+        if (is_threat(entry.rating)) append_entry(threat_moves, entry, entry.move_tag);
+    }
+    const bool ahead =
+        lists.own_moves.count > 0 && lists.opponent_moves.count > 0 && own_sum >= opponent_sum;
+
+    if (depth <= levels.quiet_depth) {
+        const width_cap cap = width_caps[std::min(depth, int32_t{2})][ahead ? 1 : 0];
+        const int32_t own_kept =
+            std::max(std::min(lists.own_moves.count, cap.own), threat_moves.count);
+        const int32_t opponent_kept = std::min(lists.opponent_moves.count, cap.opponent);
+        for (int32_t i = 0; i < own_kept; ++i) {
+            const move_entry& entry = lists.own_moves.entries[i];
+            append_entry(output, entry, entry.move_tag);
+        }
+        for (int32_t i = 0; i < opponent_kept; ++i) {
+            append_entry(output, lists.opponent_moves.entries[i], tag_quiet);
+        }
+        return output.count;
+    }
+    if (depth <= levels.defence_depth) {
+        if (threat_moves.count == 0) return first_candidate(lists, output);
+        for (int32_t i = 0; i < threat_moves.count; ++i) {
+            const move_entry& entry = threat_moves.entries[i];
+            append_entry(output, entry, entry.move_tag);
+        }
+        return output.count;
+    }
+    if (lists.own_four_count == 0) return first_candidate(lists, output);
+    for (int32_t i = 0; i < lists.own_four_count; ++i) {
+        append_entry(output, lists.own_moves.entries[i], tag_four);
+    }
+    return output.count;
+}

@@ -1,0 +1,45 @@
+// Candidate generation and the static score.
+//
+// generate_moves rates every empty cell for both players and returns the
+// moves the search should try, in order, each with a move_tag:
+//   0   no candidate
+//   1   the single entry is the move to play (a win, a forced block, a lost
+//       block, a forced reply or the only candidate)
+//   n   n candidates in the order to try
+// The static score of the position for `player` is written on every return.
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/move_list.h"
+
+// Weights of a rating in the static score, indexed by
+// 9 * (best_run - 1) + 3 * combination + (min(run_windows, 3) - 1).
+constexpr int32_t own_weights[27] = {
+    0, 1, 2, 0, 3, 4, 0,  0,  0,   // best_run 1
+    3, 4, 5, 4, 6, 7, 0,  48, 48,  // best_run 2
+    5, 48, 0, 7, 48, 0, 48, 48, 0,  // best_run 3
+};
+constexpr int32_t opponent_weights[27] = {
+    0, 1, 2, 0, 3, 4, 0,  0,  0,   // best_run 1
+    3, 4, 5, 4, 6, 7, 0,  19, 19,  // best_run 2
+    5, 19, 0, 7, 19, 0, 19, 19, 0,  // best_run 3
+};
+
+struct width_cap {
+    int32_t own;
+    int32_t opponent;
+};
+
+// How many quiet candidates are kept, by depth (0, 1, 2 and deeper) and by
+// whether the mover is ahead.
+constexpr width_cap width_caps[3][2] = {
+    {{6, 10}, {12, 4}},  // depth 0: behind, ahead
+    {{4, 6}, {7, 3}},    // depth 1
+    {{3, 4}, {5, 2}},    // depth 2 up to quiet_depth
+};
+
+int32_t rating_weight_index(const cell_rating& rating);
+
+int32_t generate_moves(const int32_t* board, int32_t player, int32_t depth, ts& output,
+                       int32_t& score);
