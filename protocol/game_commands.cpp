@@ -1,0 +1,106 @@
+#include "protocol/game_commands.h"
+
+#include "protocol/game_record.h"
+#include "protocol/io.h"
+#include "search/calibration.h"
+#include "search/choose_move.h"
+#include "search/levels.h"
+
+const char* const init_error = "ERROR Board isn't initialized. Use: 'START size'\n";
+
+namespace {
+
+void calibrate_if_due() {
+    if (levels.nodes_per_second == 0) levels.max_level = calibrate_level();
+}
+
+}  // namespace
+
+void engine_reply() {
+    calibrate_if_due();
+    const cell move = choose_move(game.board, game.engine_stone);
+    place_stone(move.x, move.y, game.engine_stone);
+    write_out("%d,%d\n", move.x, move.y);
+}
+
+void reset_game() {
+    clear_board(game.board);
+    game.move_count = 0;
+    game.game_phase = 1;
+    levels.nodes_per_second = 0;
+    levels.match_demotion = 0;
+    write_out("OK\n");
+}
+
+int32_t cmd_start() {
+    int32_t n = 0;
+    if (!read_int(n)) {
+        write_out("ERROR i/o size\n");
+        discard_line();
+        return -1;
+    }
+    if (n < min_board_size || n > max_board_size) {
+        write_out("ERROR 15 <= dim <= %d\n", max_board_size);
+        return -1;
+    }
+    game.board_size = n;
+    reset_game();
+    return 0;
+}
+
+int32_t cmd_restart() {
+    reset_game();
+    return 0;
+}
+
+int32_t cmd_begin() {
+    if (game.game_phase != 1) {
+        write_out("%s", init_error);
+        return -1;
+    }
+    calibrate_if_due();
+    // A board without cells (RESTART before any START) has no centre to play.
+    if (game.board_size == 0) {
+        write_out("%s", init_error);
+        return -1;
+    }
+    game.engine_stone = 1;
+    game.game_phase = 2;
+    const int32_t c = (game.board_size - 1) / 2;
+    if (game.board[cell_index(c, c)] != 0) {
+        write_out("ERROR Board isn't free!\n");
+        return -1;
+    }
+    place_stone(c, c, 1);
+    write_out("%d,%d\n", c, c);
+    return 0;
+}
+
+int32_t cmd_turn() {
+    if (game.game_phase == 1) {
+        game.engine_stone = -1;
+        game.game_phase = 3;
+    } else if (game.game_phase != 2 && game.game_phase != 3) {
+        write_out("%s", init_error);
+        discard_line();
+        return -1;
+    }
+    int32_t x = 0;
+    int32_t y = 0;
+    if (!read_int(x) || !read_comma() || !read_int(y)) {
+        write_out("ERROR i/o value\n");
+        discard_line();
+        return -1;
+    }
+    if (x < 0 || x >= game.board_size || y < 0 || y >= game.board_size) {
+        write_out("ERROR Position (%d,%d) is out of board.\n", x, y);
+        return -1;
+    }
+    if (game.board[cell_index(x, y)] != 0) {
+        write_out("ERROR position (%d,%d) isn't free.\n", x, y);
+        return -1;
+    }
+    place_stone(x, y, -game.engine_stone);
+    engine_reply();
+    return 0;
+}

@@ -1,0 +1,66 @@
+#include "protocol/game_settings.h"
+
+#include <string>
+
+#include "protocol/game_record.h"
+#include "protocol/io.h"
+#include "search/calibration.h"
+
+namespace {
+
+double read_milliseconds() { return static_cast<double>(read_value()) / 1000.0; }
+
+void set_timeout_turn(const char*) {
+    settings.timeout_turn = read_milliseconds();
+    apply_timeout_turn_rule();
+}
+
+void set_timeout_match(const char*) { settings.timeout_match = read_milliseconds(); }
+
+void ignore_value(const char*) { read_value(); }
+
+void set_time_left(const char*) {
+    settings.time_left = read_milliseconds();
+    apply_time_left_rule();
+}
+
+void drop_line(const char*) { discard_line(); }
+
+void set_rule(const char* key) {
+    const int32_t v = read_value();
+    if (v == 0 || v == 1) {
+        settings.rule = v;
+    } else {
+        write_out("MESSAGE Unknown value '%ld' in key '%s'\n", static_cast<long>(v), key);
+    }
+}
+
+}  // namespace
+
+const info_key info_keys[7] = {
+    {"timeout_turn", set_timeout_turn}, {"timeout_match", set_timeout_match},
+    {"max_memory", ignore_value},       {"time_left", set_time_left},
+    {"game_type", drop_line},           {"rule", set_rule},
+    {"folder", drop_line},
+};
+
+int32_t read_value() {
+    int32_t value = 0;
+    if (read_int(value)) return value;
+    write_out("ERROR i/o value\n");
+    discard_line();
+    return -1;
+}
+
+int32_t cmd_info() {
+    const std::string key = read_word(info_key_capacity);
+    for (const info_key& entry : info_keys) {
+        if (key == entry.key) {
+            entry.handler(entry.key);
+            return 0;
+        }
+    }
+    write_out("MESSAGE Unknown key '%s'\n", key.c_str());
+    discard_line();
+    return -1;
+}

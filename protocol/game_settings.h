@@ -1,0 +1,22 @@
+// INFO key value: the settings record, in the engine's units (seconds), and
+// the rules by which the time settings fix or lower the game's level.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t info_key_capacity = 15;
+
+using info_handler = void (*)(const char* key);
+
+struct info_key {
+    const char* key;
+    info_handler handler;
+};
+
+extern const info_key info_keys[7];
+
+int32_t cmd_info();
+
+// Reads a number; after "ERROR i/o value" and the rest of the line dropped,
+// -1 stands for it.
+int32_t read_value();
