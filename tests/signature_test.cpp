@@ -1,0 +1,629 @@
+// The engine's signature: for a fixed set of positions, every line the engine
+// writes (moves, value and level notices) and the number of nodes its
+// searches expand, compared exactly with the files in tests/signature/.
+//
+// Each position is set up through the protocol (START, INFO timeout_turn,
+// BOARD ... DONE, sometimes a few TURNs) at one of the two settings under
+// which the output depends on the commands alone: timeout_turn 0 (level 0)
+// and timeout_turn 2000000000 (calibration picks level 4, no time check
+// fires).
+//
+// A change may alter a signature file only when its issue says why (a fix or
+// a deliberate change of play); a pure speed change keeps every file as it
+// is. To rewrite the files after such a change, run
+//   MAVIK_SIGNATURE_WRITE=1 <build>/tests/signature_test
+// and commit the new files with the change (tests/signature/README.md).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "protocol/command_loop.h"
+#include "protocol/engine_thread.h"
+#include "search/levels.h"
+#include "test_support.h"
+
+namespace {
+
+struct signature_position {
+    const char* name;
+    int32_t level;  // 0 or 4
+    // Drawn as in board_from_rows: character x of row y is cell (x, y),
+    // 'x' the side that moved first, 'o' the other side, '.' empty.
+    std::vector<const char*> rows;
+    // Commands between the timeout setting and BOARD (e.g. a rule).
+    const char* settings = "";
+    // Commands after DONE (further moves of the game).
+    const char* after = "";
+};
+
+// The BOARD block for a drawing: the stones of both sides alternate in scan
+// order (x outer, y inner), the first side's first, as if played in that
+// order. The side to move follows from the counts, so a drawing holds as
+// many 'x' as 'o' (the engine plays 'x') or one 'x' more (it plays 'o').
+std::string board_block(const std::vector<const char*>& rows) {
+    const int32_t size = static_cast<int32_t>(rows.size());
+    for (int32_t y = 0; y < size; ++y) {
+        if (static_cast<int32_t>(std::strlen(rows[y])) != size) {
+            ADD_FAILURE() << "row " << y << " is not " << size << " cells long";
+            return "";
+        }
+    }
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    for (int32_t x = 0; x < size; ++x) {
+        for (int32_t y = 0; y < size; ++y) {
+            const char c = rows[y][x];
+            const std::string cell = std::to_string(x) + "," + std::to_string(y);
+            if (c == 'x') first.push_back(cell + ",1");
+            if (c == 'o') second.push_back(cell + ",2");
+        }
+    }
+    EXPECT_TRUE(first.size() == second.size() || first.size() == second.size() + 1)
+        << first.size() << " x against " << second.size() << " o";
+    std::string block = "BOARD\n";
+    for (std::size_t i = 0; i < first.size() || i < second.size(); ++i) {
+        if (i < first.size()) block += first[i] + "\n";
+        if (i < second.size()) block += second[i] + "\n";
+    }
+    return block + "DONE\n";
+}
+
+std::string commands(const signature_position& p) {
+    const char* timeout = p.level == 0 ? "0" : "2000000000";
+    return "START " + std::to_string(p.rows.size()) + "\nINFO timeout_turn " + timeout + "\n" +
+           p.settings + board_block(p.rows) + p.after;
+}
+
+struct signature_job {
+    const std::string* input;
+    int status = -1;
+    std::string out;
+    int64_t nodes = 0;
+};
+
+void run_signature_job(void* context) {
+    signature_job* job = static_cast<signature_job*>(context);
+    std::istringstream in(*job->input);
+    std::ostringstream out;
+    std::ostringstream err;
+    job->status = run_engine(in, out, err);
+    job->out = out.str() + err.str();
+    job->nodes = counters.nodes_searched;
+}
+
+// The signature of one run: exit status, expanded nodes of every move choice
+// (the calibration's included), then every output line.
+std::string signature_of(const signature_position& p) {
+    const std::string input = commands(p);
+    signature_job job;
+    job.input = &input;
+    reset_engine();
+    EXPECT_TRUE(run_on_engine_stack(run_signature_job, &job));
+    reset_engine();
+    return "status " + std::to_string(job.status) + "\nnodes " + std::to_string(job.nodes) + "\n" +
+           job.out;
+}
+
+std::string signature_path(const signature_position& p) {
+    return std::string(MAVIK_SOURCE_DIR) + "/tests/signature/" + p.name + ".txt";
+}
+
+bool writing_signatures() {
+    const char* write = std::getenv("MAVIK_SIGNATURE_WRITE");
+    return write != nullptr && std::strcmp(write, "1") == 0;
+}
+
+// clang-format off
+const signature_position positions[] = {
+    // ---- Level 0 -----------------------------------------------------------
+    // The calibration position itself, answered by the second side.
+    {"level0_15_centre_stone", 0, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        ".......x.......",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    {"level0_15_two_stones", 0, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        ".......x.......",
+        "........o......",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    {"level0_20_three_stones", 0, {
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        ".........xo.........",
+        ".........x..........",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+    }},
+    // Stones in the corner: windows cut by two edges.
+    {"level0_20_corner", 0, {
+        "x...................",
+        ".o..................",
+        "..x.................",
+        ".o..................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+    }},
+    // Stones on the last line and column of 20 lines.
+    {"level0_20_far_edge", 0, {
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "...................x",
+        "..................o.",
+        ".................x..",
+        "...................o",
+    }},
+    {"level0_15_middle_game", 0, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        ".....o.........",
+        "......xo.......",
+        ".....xxxo......",
+        "......ox.......",
+        ".....o..x......",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    // The engine turns its open three into an open four.
+    {"level0_15_own_open_three", 0, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "......o........",
+        ".....xxx.......",
+        ".....o.........",
+        "...............",
+        "...........o...",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    // The engine has nothing and must stop an open three.
+    {"level0_15_blocks_open_three", 0, {
+        "...............",
+        "...............",
+        "...............",
+        "..........x....",
+        "...............",
+        "......x........",
+        "......ooo......",
+        "...x...........",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    // The opponent has a broken three and a closed three to answer.
+    {"level0_15_answers_broken_three", 0, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "......x........",
+        "....oo.o.x.....",
+        ".......o.......",
+        "......xo.......",
+        ".....x.x.......",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    // A single forced block: no search.
+    {"level0_15_blocks_four", 0, {
+        "...............",
+        "...............",
+        "...............",
+        "...xoooo.......",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        ".........x.....",
+        "..........x....",
+        "...........x...",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    // A single winning move: no search.
+    {"level0_15_completes_five", 0, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "..o............",
+        "...xxxx........",
+        "..o.o..........",
+        ".......o.......",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    // Filling the gap makes six, which wins only under rule 0.
+    {"level0_15_overline_counts_under_rule_0", 0, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...xx.xxx......",
+        "..o.ooo.o......",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }, "INFO rule 0\n"},
+    {"level0_15_overline_refused_under_rule_1", 0, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...xx.xxx......",
+        "..o.ooo.o......",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    // A crowded game along the top edge.
+    {"level0_15_dense_edge_game", 0, {
+        ".......x.......",
+        "...xoooox......",
+        "oxxxxo......x..",
+        "..xooxx........",
+        ".ooox.o........",
+        "..xo...........",
+        "...............",
+        "...x...........",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    // A fight in the middle of 20 lines that the forcing checks settle
+    // without a search.
+    {"level0_20_middle_game", 0, {
+        "....................",
+        "....................",
+        "....................",
+        "...o................",
+        "....................",
+        ".......o............",
+        "........x...........",
+        ".........x..........",
+        ".........xx.........",
+        ".......xoxxxo.......",
+        "........ooo.o.......",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+    }},
+    // The game goes on by TURN; the engine makes an open four and then five.
+    {"level0_15_game_continued_by_turn", 0, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        ".......x.......",
+        "........o......",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }, "", "TURN 6,8\nTURN 6,6\nTURN 9,9\n"},
+    // ---- Level 4: each searched in well under a second in a Release build ---
+    {"level4_15_edge_opening", 4, {
+        "...............",
+        "...............",
+        "..xx........x..",
+        "..xoo..........",
+        ".o.o...........",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    {"level4_15_edge_middle_game", 4, {
+        "...............",
+        "...............",
+        "..xxxo......x..",
+        "..xoo..........",
+        ".o.o...........",
+        "..x............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    {"level4_15_close_opening", 4, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        ".......x.x.....",
+        "......xxo......",
+        ".......oo......",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    // The engine finds a forced win a few moves deep.
+    {"level4_15_winning_attack", 4, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "......ox.......",
+        "......x.oo.....",
+        "......xxoo.....",
+        "......x.o......",
+        "......o.x......",
+        "......x........",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    // Every move loses; the search proves it.
+    {"level4_15_lost_position", 4, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "......ox.......",
+        "......x.oo.....",
+        "......xxoo.....",
+        "......xxo......",
+        "......o.x......",
+        "......x........",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    {"level4_15_crowded_left_edge", 4, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "x..............",
+        "o...x..........",
+        "xxxox.........x",
+        "xoooox........x",
+        "xoox...........",
+        "ooxo...........",
+        ".ooxo..........",
+        ".xooxx.........",
+        "...oo..........",
+        "....xx.........",
+        "...............",
+    }},
+    {"level4_20_middle_game", 4, {
+        "....................",
+        "....................",
+        "....................",
+        "...o................",
+        "....................",
+        ".......o............",
+        "........x...........",
+        ".........x..........",
+        ".........xx.........",
+        ".......xoxxxo.......",
+        "........o.o.o.......",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+    }},
+    {"level4_20_winning_attack", 4, {
+        "....................",
+        "....................",
+        "....................",
+        "...o................",
+        "....................",
+        ".......o............",
+        "........x...........",
+        ".........x..........",
+        "........oxx.........",
+        ".......xoxxxo.......",
+        "......xooooxo.......",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+    }},
+    {"level4_20_upper_left_fight", 4, {
+        "....................",
+        "....................",
+        "........o.x.........",
+        ".......x.o..........",
+        "......x.ox..........",
+        ".....xoo............",
+        ".....oox............",
+        "...o.xx.............",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "..............x.....",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+    }},
+};
+// clang-format on
+
+class signature : public ::testing::TestWithParam<signature_position> {};
+
+TEST_P(signature, output_and_node_count_match_the_committed_file) {
+    const signature_position& p = GetParam();
+    const std::string actual = signature_of(p);
+    const std::string path = signature_path(p);
+    if (writing_signatures()) {
+        std::ofstream file(path, std::ios::binary);
+        file << actual;
+        ASSERT_TRUE(file.good()) << "cannot write " << path;
+        return;
+    }
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file.good()) << "no signature file " << path
+                             << " (MAVIK_SIGNATURE_WRITE=1 writes it)";
+    std::ostringstream expected;
+    expected << file.rdbuf();
+    EXPECT_EQ(actual, expected.str()) << "input:\n" << commands(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(positions, signature, ::testing::ValuesIn(positions),
+                         [](const ::testing::TestParamInfo<signature_position>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
