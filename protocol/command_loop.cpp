@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "diagnostics/printers.h"
 #include "protocol/game_commands.h"
 #include "protocol/game_record.h"
 #include "protocol/game_settings.h"
@@ -73,6 +74,7 @@ void reset_engine() {
     reset_levels();
     reset_hash_keys();
     search_clock = engine_clock{};
+    diagnostics = diagnostics_state{};
 }
 
 int run_engine(std::istream& in, std::ostream& out, std::ostream& err) {

@@ -1,0 +1,269 @@
+#include "search/hash.h"
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "protocol/game_record.h"
+#include "protocol/io.h"
+#include "test_support.h"
+
+namespace {
+
+using hash_test = engine_test;
+
+constexpr uint32_t multiplier = 16807;
+
+// The keys the engine must hold: a default-constructed mt19937 gives K0 for
+// all 400 cells in scan order, then K1, one draw per entry.
+struct expected_keys {
+    uint32_t k0[board_cells];
+    uint32_t k1[board_cells];
+    expected_keys() {
+        std::mt19937 generator;
+        for (uint32_t& key : k0)
+            key = generator();
+        for (uint32_t& key : k1)
+            key = generator();
+    }
+};
+
+const expected_keys& reference() {
+    static const expected_keys keys;
+    return keys;
+}
+
+uint32_t bits(int32_t value) {
+    return static_cast<uint32_t>(value);
+}
+int32_t as_signed(uint32_t value) {
+    return static_cast<int32_t>(value);
+}
+
+const int32_t empty_grid[board_cells] = {};
+
+TEST_F(hash_test, empty_board_gives_zero_keys_under_any_window) {
+    game.board_size = 15;
+    const int32_t windows[][2] = {{0, 0}, {-1024, 1024}, {7, -3}, {INT32_MIN, INT32_MAX}};
+    for (const auto& window : windows) {
+        const hash_pair h = hash(empty_grid, window[0], window[1]);
+        EXPECT_EQ(h.h0, 0) << window[0] << "," << window[1];
+        EXPECT_EQ(h.h1, 0) << window[0] << "," << window[1];
+    }
+}
+
+TEST_F(hash_test, single_stone_feeds_its_own_key_and_window_value) {
+    struct single_case {
+        const char* name;
+        int32_t x, y, stone, low, high;
+    };
+    const single_case cases[] = {
+        {"first cell, +1", 0, 0, 1, 0, 0},
+        {"centre, +1", 7, 7, 1, -1024, 1024},
+        {"centre, -1", 7, 7, -1, -1024, 1024},
+        {"last cell of 15 x 15, -1", 14, 14, -1, 5, -9},
+        {"(3,11), +1, index x*20+y", 3, 11, 1, 100, 200},
+    };
+    const expected_keys& k = reference();
+    for (const single_case& c : cases) {
+        int32_t grid[board_cells] = {};
+        game.board_size = 15;
+        const int32_t index = c.x * 20 + c.y;
+        grid[index] = c.stone;
+        const hash_pair h = hash(grid, c.low, c.high);
+        // A -1 stone feeds into h0 what a +1 stone feeds into h1, and back.
+        const uint32_t h0 = c.stone == 1 ? k.k0[index] + bits(c.low) : k.k1[index] + bits(c.high);
+        const uint32_t h1 = c.stone == 1 ? k.k1[index] + bits(c.high) : k.k0[index] + bits(c.low);
+        EXPECT_EQ(h.h0, as_signed(h0)) << c.name;
+        EXPECT_EQ(h.h1, as_signed(h1)) << c.name;
+    }
+}
+
+TEST_F(hash_test, window_bounds_reach_the_keys_by_stone_colour) {
+    // With +1 stones only, h0 follows low alone and h1 high alone; with -1
+    // stones only it is the other way round.
+    int32_t own[board_cells] = {};
+    int32_t other[board_cells] = {};
+    board_from_rows(own, {
+                             "...............",
+                             "..x............",
+                             "...............",
+                             "......x........",
+                             "...............",
+                             "...............",
+                             "...............",
+                             "...............",
+                             "...............",
+                             "...............",
+                             "...............",
+                             "...............",
+                             "...............",
+                             "...............",
+                             "...............",
+                         });
+    for (int32_t i = 0; i < board_cells; ++i)
+        other[i] = -own[i];
+
+    const hash_pair base_own = hash(own, 10, 20);
+    const hash_pair low_changed_own = hash(own, 11, 20);
+    const hash_pair high_changed_own = hash(own, 10, 21);
+    EXPECT_NE(low_changed_own.h0, base_own.h0);
+    EXPECT_EQ(low_changed_own.h1, base_own.h1);
+    EXPECT_EQ(high_changed_own.h0, base_own.h0);
+    EXPECT_NE(high_changed_own.h1, base_own.h1);
+
+    const hash_pair base_other = hash(other, 10, 20);
+    const hash_pair low_changed_other = hash(other, 11, 20);
+    const hash_pair high_changed_other = hash(other, 10, 21);
+    EXPECT_EQ(low_changed_other.h0, base_other.h0);
+    EXPECT_NE(low_changed_other.h1, base_other.h1);
+    EXPECT_NE(high_changed_other.h0, base_other.h0);
+    EXPECT_EQ(high_changed_other.h1, base_other.h1);
+}
+
+TEST_F(hash_test, swapping_every_colour_exchanges_the_two_keys) {
+    int32_t grid[board_cells] = {};
+    int32_t swapped[board_cells] = {};
+    board_from_rows(grid, {
+                              "x..............",
+                              "...............",
+                              "....ox.........",
+                              "...o.x.........",
+                              "...............",
+                              "...............",
+                              "..........o....",
+                              "...............",
+                              "...............",
+                              "...............",
+                              "...............",
+                              "...............",
+                              "...............",
+                              "...............",
+                              ".............ox",
+                          });
+    for (int32_t i = 0; i < board_cells; ++i)
+        swapped[i] = -grid[i];
+    const int32_t windows[][2] = {{0, 0}, {-1024, 1024}, {-37, 512}};
+    for (const auto& window : windows) {
+        const hash_pair h = hash(grid, window[0], window[1]);
+        const hash_pair s = hash(swapped, window[0], window[1]);
+        EXPECT_EQ(s.h0, h.h1) << window[0] << "," << window[1];
+        EXPECT_EQ(s.h1, h.h0) << window[0] << "," << window[1];
+    }
+}
+
+TEST_F(hash_test, cells_are_met_in_scan_order_x_outer_y_inner) {
+    const expected_keys& k = reference();
+    const int32_t low = 3;
+    const int32_t high = -8;
+    game.board_size = 15;
+
+    int32_t column[board_cells] = {};
+    column[0] = 1;  // (0,0)
+    column[1] = 1;  // (0,1)
+    const hash_pair h = hash(column, low, high);
+    EXPECT_EQ(h.h0, as_signed((k.k0[0] + bits(low)) * multiplier + k.k0[1] + bits(low)));
+    EXPECT_EQ(h.h1, as_signed((k.k1[0] + bits(high)) * multiplier + k.k1[1] + bits(high)));
+
+    // (0,1) comes before (1,0): the inner loop runs over y.
+    int32_t corner[board_cells] = {};
+    corner[cell_index(1, 0)] = -1;
+    corner[cell_index(0, 1)] = 1;
+    const hash_pair c = hash(corner, low, high);
+    EXPECT_EQ(c.h0, as_signed((k.k0[1] + bits(low)) * multiplier + k.k1[20] + bits(high)));
+    EXPECT_EQ(c.h1, as_signed((k.k1[1] + bits(high)) * multiplier + k.k0[20] + bits(low)));
+}
+
+TEST_F(hash_test, keys_wrap_around_and_read_as_signed) {
+    const expected_keys& k = reference();
+    game.board_size = 15;
+    // A cell whose K0 is positive as a signed number: adding INT32_MAX passes
+    // 2^31 - 1 and must come out negative, with no overflow reported.
+    int32_t index = 0;
+    while (as_signed(k.k0[index]) <= 0)
+        ++index;
+    int32_t grid[board_cells] = {};
+    grid[index] = 1;
+    const hash_pair h = hash(grid, INT32_MAX, INT32_MIN);
+    EXPECT_EQ(h.h0, as_signed(k.k0[index] + bits(INT32_MAX)));
+    EXPECT_LT(h.h0, 0);
+    EXPECT_EQ(h.h1, as_signed(k.k1[index] + bits(INT32_MIN)));
+
+    // A long row of stones multiplies far beyond 32 bits.
+    int32_t row[board_cells] = {};
+    uint32_t h0 = 0;
+    uint32_t h1 = 0;
+    for (int32_t x = 0; x < 15; ++x) {
+        row[cell_index(x, 4)] = 1;
+        const int32_t i = cell_index(x, 4);
+        h0 = h0 * multiplier + k.k0[i] + bits(-1024);
+        h1 = h1 * multiplier + k.k1[i] + bits(1024);
+    }
+    const hash_pair r = hash(row, -1024, 1024);
+    EXPECT_EQ(r.h0, as_signed(h0));
+    EXPECT_EQ(r.h1, as_signed(h1));
+}
+
+TEST_F(hash_test, only_the_board_size_square_is_read) {
+    int32_t grid[board_cells] = {};
+    game.board_size = 15;
+    grid[cell_index(16, 3)] = 2;  // outside the square: never read
+    grid[cell_index(3, 15)] = 1;
+    const hash_pair h = hash(grid, 5, 6);
+    EXPECT_EQ(h.h0, 0);
+    EXPECT_EQ(h.h1, 0);
+    EXPECT_EQ(err(), "");
+}
+
+TEST_F(hash_test, keys_are_drawn_once_for_all_400_cells) {
+    const expected_keys& k = reference();
+    EXPECT_TRUE(keys.pending);
+    game.board_size = 15;
+    hash(empty_grid, 0, 0);
+    EXPECT_FALSE(keys.pending);
+    // Every cell of the storage has its key, those beyond a 15 x 15 board too.
+    for (int32_t i = 0; i < board_cells; ++i) {
+        ASSERT_EQ(keys.k0[i], as_signed(k.k0[i])) << "K0 entry " << i;
+        ASSERT_EQ(keys.k1[i], as_signed(k.k1[i])) << "K1 entry " << i;
+    }
+
+    // A later 20 x 20 game hashes a cell beyond the first size with its own,
+    // non-zero keys.
+    game.board_size = 20;
+    int32_t grid[board_cells] = {};
+    const int32_t far = cell_index(17, 18);
+    grid[far] = 1;
+    const hash_pair h = hash(grid, 0, 0);
+    EXPECT_NE(k.k0[far], 0u);
+    EXPECT_NE(k.k1[far], 0u);
+    EXPECT_EQ(h.h0, as_signed(k.k0[far]));
+    EXPECT_EQ(h.h1, as_signed(k.k1[far]));
+
+    // A second call draws nothing: a key changed by hand stays as it is.
+    keys.k0[far] = 12345;
+    const hash_pair again = hash(grid, 0, 0);
+    EXPECT_EQ(again.h0, 12345);
+    EXPECT_EQ(keys.k1[far], as_signed(k.k1[far]));
+}
+
+TEST_F(hash_test, unknown_stone_stops_the_engine) {
+    const int32_t values[] = {2, -2};
+    for (const int32_t value : values) {
+        int32_t grid[board_cells] = {};
+        game.board_size = 15;
+        grid[cell_index(2, 3)] = 1;
+        grid[cell_index(5, 6)] = value;
+        err_.str("");
+        int status = -1;
+        try {
+            hash(grid, 0, 0);
+        } catch (const engine_exit& exit) {
+            status = exit.status;
+        }
+        EXPECT_EQ(status, 1) << value;
+        EXPECT_EQ(err(), "hash: Unknown stone '" + std::to_string(value) + "'\n");
+    }
+    EXPECT_EQ(out(), "");
+}
+
+}  // namespace

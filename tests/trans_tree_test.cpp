@@ -1,0 +1,241 @@
+#include "search/trans_tree.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+struct entry {
+    int32_t h0;
+    int32_t h1;
+    int32_t cena;
+};
+
+// A tree that the test owns: a fresh root holding (0, 0, 0), released at the
+// end of the test.
+class trans_tree_test : public engine_test {
+   protected:
+    void SetUp() override {
+        engine_test::SetUp();
+        root_ = trans_new_node();
+        ASSERT_NE(root_, nullptr);
+        trans_reset(root_);
+    }
+    void TearDown() override {
+        trans_free(root_);
+        engine_test::TearDown();
+    }
+
+    // Inserts entries whose h1 and cena are derived from the key, so that
+    // each entry can be checked after the tree has been reshaped.
+    void insert_keys(std::initializer_list<int32_t> keys) {
+        for (const int32_t key : keys) {
+            ASSERT_EQ(trans_insert(root_, key, h1_of(key), cena_of(key)), trans_done) << key;
+        }
+    }
+    static int32_t h1_of(int32_t key) { return key ^ 0x5a5a5a5a; }
+    static int32_t cena_of(int32_t key) { return key / 2 - 3; }
+
+    trans_node* root_ = nullptr;
+};
+
+void walk_in_order(const trans_node* node, std::vector<entry>& seen) {
+    if (node == nullptr) return;
+    walk_in_order(node->smaller, seen);
+    seen.push_back(entry{node->h0, node->h1, node->cena});
+    walk_in_order(node->greater, seen);
+}
+
+std::vector<int32_t> keys_in_order(const trans_node* root) {
+    std::vector<entry> seen;
+    walk_in_order(root, seen);
+    std::vector<int32_t> keys;
+    for (const entry& e : seen)
+        keys.push_back(e.h0);
+    return keys;
+}
+
+// The tree is still a search tree: an in-order walk yields strictly rising
+// keys, and every entry expected is found with its own h1 and cena.
+void expect_sound_tree(trans_node* root, const std::vector<entry>& expected) {
+    std::vector<entry> seen;
+    walk_in_order(root, seen);
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_LT(seen[i - 1].h0, seen[i].h0) << "in-order position " << i;
+    }
+    EXPECT_EQ(seen.size(), expected.size());
+    for (const entry& e : expected) {
+        const trans_node* found = trans_find(root, e.h0);
+        ASSERT_NE(found, nullptr) << "key " << e.h0;
+        EXPECT_EQ(found->h1, e.h1) << "key " << e.h0;
+        EXPECT_EQ(found->cena, e.cena) << "key " << e.h0;
+    }
+}
+
+TEST_F(trans_tree_test, fresh_tree_holds_key_zero) {
+    const trans_node* found = trans_find(root_, 0);
+    ASSERT_EQ(found, root_);
+    EXPECT_EQ(found->h1, 0);
+    EXPECT_EQ(found->cena, 0);
+    EXPECT_EQ(root_->smaller, nullptr);
+    EXPECT_EQ(root_->greater, nullptr);
+    EXPECT_EQ(trans_find(root_, 1), nullptr);
+    EXPECT_EQ(trans_insert(root_, 0, 9, 9), trans_present);
+    EXPECT_EQ(root_->h1, 0);
+    EXPECT_EQ(root_->cena, 0);
+}
+
+TEST_F(trans_tree_test, keys_are_ordered_as_signed_numbers) {
+    EXPECT_EQ(trans_insert(root_, -5, 1, 2), trans_done);
+    ASSERT_NE(root_->smaller, nullptr);
+    EXPECT_EQ(root_->smaller->h0, -5);
+    EXPECT_EQ(root_->greater, nullptr);
+
+    insert_keys({INT32_MAX, 17, INT32_MIN, -100000, 3});
+    const std::vector<int32_t> keys = keys_in_order(root_);
+    const std::vector<int32_t> expected = {INT32_MIN, -100000, -5, 0, 3, 17, INT32_MAX};
+    EXPECT_EQ(keys, expected);
+}
+
+TEST_F(trans_tree_test, inserting_a_present_key_changes_nothing) {
+    insert_keys({40, -7});
+    EXPECT_EQ(trans_insert(root_, 40, 111, 222), trans_present);
+    EXPECT_EQ(trans_insert(root_, -7, 111, 222), trans_present);
+    expect_sound_tree(root_,
+                      {{-7, h1_of(-7), cena_of(-7)}, {0, 0, 0}, {40, h1_of(40), cena_of(40)}});
+}
+
+TEST_F(trans_tree_test, removing_a_missing_key_changes_nothing) {
+    insert_keys({10, -10});
+    EXPECT_EQ(trans_remove(root_, 5), trans_present);
+    expect_sound_tree(root_,
+                      {{-10, h1_of(-10), cena_of(-10)}, {0, 0, 0}, {10, h1_of(10), cena_of(10)}});
+}
+
+TEST_F(trans_tree_test, every_removal_case_keeps_a_sound_tree) {
+    struct removal_case {
+        const char* name;
+        std::vector<int32_t> inserted;  // after the root key 0
+        int32_t removed;
+    };
+    const removal_case cases[] = {
+        // 50 has two subtrees; its predecessor 40 (with a smaller child 35)
+        // is found by following greater links from 30.
+        {"two subtrees, predecessor deep", {50, 30, 70, 20, 40, 35}, 50},
+        // 30's predecessor is its own smaller child 20, which has a child.
+        {"two subtrees, predecessor is the smaller child", {50, 30, 70, 20, 40, 10}, 30},
+        {"two subtrees at the root", {-10, 10, -20, -5, 20}, 0},
+        {"one child (greater)", {10, 20, 30}, 10},
+        {"one child (smaller)", {10, 5, 3, 4}, 5},
+        {"leaf", {10, 20, 5}, 20},
+        {"leaf on the smaller side", {-10, -20, -5}, -5},
+    };
+    for (const removal_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trans_reset(root_);
+        for (const int32_t key : c.inserted) {
+            ASSERT_EQ(trans_insert(root_, key, h1_of(key), cena_of(key)), trans_done);
+        }
+        const trans_node* holder_before = trans_find(root_, c.removed);
+        std::vector<entry> expected;
+        walk_in_order(root_, expected);
+        int32_t predecessor = INT32_MIN;
+        for (const entry& e : expected) {
+            if (e.h0 < c.removed) predecessor = e.h0;
+        }
+        const bool two_subtrees =
+            holder_before->smaller != nullptr && holder_before->greater != nullptr;
+
+        EXPECT_EQ(trans_remove(root_, c.removed), trans_done);
+        EXPECT_EQ(trans_find(root_, c.removed), nullptr);
+        std::vector<entry> remaining;
+        for (const entry& e : expected) {
+            if (e.h0 != c.removed) remaining.push_back(e);
+        }
+        expect_sound_tree(root_, remaining);
+        if (two_subtrees) {
+            // The node stays where it was and takes its predecessor's entry.
+            EXPECT_EQ(trans_find(root_, predecessor), holder_before);
+        }
+        // Clean up this case's tree apart from the root.
+        trans_free(root_->smaller);
+        trans_free(root_->greater);
+        root_->smaller = nullptr;
+        root_->greater = nullptr;
+    }
+}
+
+TEST_F(trans_tree_test, removing_the_key_of_a_root_with_one_child_keeps_the_root_node) {
+    // Root 0 with a single greater child 10, which has children 5 and 15.
+    insert_keys({10, 5, 15});
+    const trans_node* child = root_->greater;
+    ASSERT_NE(child, nullptr);
+    const trans_node* grandchild_smaller = child->smaller;
+    const trans_node* grandchild_greater = child->greater;
+
+    EXPECT_EQ(trans_remove(root_, 0), trans_done);
+    // The root node now holds the child's entry and links.
+    EXPECT_EQ(root_->h0, 10);
+    EXPECT_EQ(root_->h1, h1_of(10));
+    EXPECT_EQ(root_->cena, cena_of(10));
+    EXPECT_EQ(root_->smaller, grandchild_smaller);
+    EXPECT_EQ(root_->greater, grandchild_greater);
+    expect_sound_tree(
+        root_,
+        {{5, h1_of(5), cena_of(5)}, {10, h1_of(10), cena_of(10)}, {15, h1_of(15), cena_of(15)}});
+
+    // The same twice more with a single smaller child: 5 (which holds -1
+    // below it) moves into the root, then -1.
+    insert_keys({-1});
+    ASSERT_EQ(trans_remove(root_, 15), trans_done);
+    EXPECT_EQ(trans_remove(root_, 10), trans_done);
+    EXPECT_EQ(root_->h0, 5);
+    EXPECT_EQ(root_->cena, cena_of(5));
+    ASSERT_NE(root_->smaller, nullptr);
+    EXPECT_EQ(root_->smaller->h0, -1);
+    EXPECT_EQ(trans_remove(root_, 5), trans_done);
+    EXPECT_EQ(root_->h0, -1);
+    EXPECT_EQ(root_->h1, h1_of(-1));
+    EXPECT_EQ(root_->cena, cena_of(-1));
+    EXPECT_EQ(root_->smaller, nullptr);
+    EXPECT_EQ(root_->greater, nullptr);
+}
+
+TEST_F(trans_tree_test, removing_the_key_of_a_lone_root_keeps_a_usable_tree) {
+    trans_remove(root_, 0);
+    // The root is still the tree: it takes new entries and finds them.
+    insert_keys({8, -8});
+    EXPECT_NE(trans_find(root_, 8), nullptr);
+    EXPECT_NE(trans_find(root_, -8), nullptr);
+    EXPECT_EQ(trans_find(root_, 8)->cena, cena_of(8));
+    std::vector<int32_t> keys = keys_in_order(root_);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_LT(keys[0], keys[1]);
+    EXPECT_LT(keys[1], keys[2]);
+}
+
+TEST(trans_tree_missing, operations_on_no_tree) {
+    EXPECT_EQ(trans_find(nullptr, 0), nullptr);
+    EXPECT_EQ(trans_insert(nullptr, 1, 2, 3), trans_no_tree);
+    EXPECT_EQ(trans_remove(nullptr, 1), trans_no_tree);
+    trans_free(nullptr);  // does nothing
+}
+
+TEST(trans_tree_missing, reset_clears_entry_and_links) {
+    trans_node* node = trans_new_node();
+    ASSERT_NE(node, nullptr);
+    trans_node other{};
+    *node = trans_node{7, 8, 9, &other, &other};
+    trans_reset(node);
+    EXPECT_EQ(node->h0, 0);
+    EXPECT_EQ(node->h1, 0);
+    EXPECT_EQ(node->cena, 0);
+    EXPECT_EQ(node->smaller, nullptr);
+    EXPECT_EQ(node->greater, nullptr);
+    trans_free(node);
+}
+
+}  // namespace
