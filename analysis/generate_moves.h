@@ -16,14 +16,14 @@
 // Weights of a rating in the static score, indexed by
 // 9 * (best_run - 1) + 3 * combination + (min(run_windows, 3) - 1).
 constexpr int32_t own_weights[27] = {
-    0, 1, 2, 0, 3, 4, 0,  0,  0,   // best_run 1
-    3, 4, 5, 4, 6, 7, 0,  48, 48,  // best_run 2
-    5, 48, 0, 7, 48, 0, 48, 48, 0,  // best_run 3
+    0, 1,  2, 0, 3,  4, 0,  0,  0,   // best_run 1
+    3, 4,  5, 4, 6,  7, 0,  48, 48,  // best_run 2
+    5, 48, 0, 7, 48, 0, 48, 48, 0,   // best_run 3
 };
 constexpr int32_t opponent_weights[27] = {
-    0, 1, 2, 0, 3, 4, 0,  0,  0,   // best_run 1
-    3, 4, 5, 4, 6, 7, 0,  19, 19,  // best_run 2
-    5, 19, 0, 7, 19, 0, 19, 19, 0,  // best_run 3
+    0, 1,  2, 0, 3,  4, 0,  0,  0,   // best_run 1
+    3, 4,  5, 4, 6,  7, 0,  19, 19,  // best_run 2
+    5, 19, 0, 7, 19, 0, 19, 19, 0,   // best_run 3
 };
 
 struct width_cap {

@@ -20,5 +20,4 @@ struct working_lists {
 bool own_open_fours(const working_lists& lists, ts& output);
 bool own_double_threats(const int32_t* board, int32_t player, const working_lists& lists,
                         ts& output);
-bool reply_to_threats(const int32_t* board, int32_t player, const working_lists& lists,
-                      ts& output);
+bool reply_to_threats(const int32_t* board, int32_t player, const working_lists& lists, ts& output);

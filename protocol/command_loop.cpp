@@ -15,8 +15,8 @@
 #include "search/levels.h"
 
 const command command_table[9] = {
-    {"START", cmd_start}, {"BEGIN", cmd_begin}, {"INFO", cmd_info},
-    {"BOARD", cmd_board}, {"TURN", cmd_turn},   {"END", cmd_end},
+    {"START", cmd_start}, {"BEGIN", cmd_begin},     {"INFO", cmd_info},
+    {"BOARD", cmd_board}, {"TURN", cmd_turn},       {"END", cmd_end},
     {"ABOUT", cmd_about}, {"RESTART", cmd_restart}, {"help", cmd_help},
 };
 
@@ -54,7 +54,8 @@ void command_loop() {
 }
 
 int32_t cmd_help() {
-    for (const char* line : help_lines) write_err("%s\n", line);
+    for (const char* line : help_lines)
+        write_err("%s\n", line);
     return 0;
 }
 

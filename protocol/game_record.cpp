@@ -9,7 +9,8 @@ void reset_settings() { settings = settings_record{}; }
 
 void clear_board(int32_t* grid) {
     for (int32_t x = 0; x < game.board_size; ++x) {
-        for (int32_t y = 0; y < game.board_size; ++y) grid[cell_index(x, y)] = 0;
+        for (int32_t y = 0; y < game.board_size; ++y)
+            grid[cell_index(x, y)] = 0;
     }
 }
 

@@ -38,9 +38,12 @@ void set_rule(const char* key) {
 }  // namespace
 
 const info_key info_keys[7] = {
-    {"timeout_turn", set_timeout_turn}, {"timeout_match", set_timeout_match},
-    {"max_memory", ignore_value},       {"time_left", set_time_left},
-    {"game_type", drop_line},           {"rule", set_rule},
+    {"timeout_turn", set_timeout_turn},
+    {"timeout_match", set_timeout_match},
+    {"max_memory", ignore_value},
+    {"time_left", set_time_left},
+    {"game_type", drop_line},
+    {"rule", set_rule},
     {"folder", drop_line},
 };
 

@@ -70,7 +70,8 @@ namespace {
 
 int skip_white_space() {
     int c = required_byte();
-    while (is_white_space(c)) c = required_byte();
+    while (is_white_space(c))
+        c = required_byte();
     return c;
 }
 
@@ -132,7 +133,8 @@ bool read_comma() {
 
 void discard_line() {
     int c = next_byte();
-    while (c >= 0 && c != '\n') c = next_byte();
+    while (c >= 0 && c != '\n')
+        c = next_byte();
 }
 
 void write_out(const char* format, ...) {

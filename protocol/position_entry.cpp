@@ -25,7 +25,8 @@ int32_t cmd_board() {
     discard_line();
     while (true) {
         char c = read_char();
-        while (is_white_space(c)) c = read_char();
+        while (is_white_space(c))
+            c = read_char();
         if (c == 'D') {
             // read_word ends the engine at the end of input, so a "D" is
             // always followed by a word here.

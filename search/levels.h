@@ -32,11 +32,7 @@ struct level_row {
 };
 
 constexpr level_row level_table[5] = {
-    {2, 2, 2},
-    {4, 4, 8},
-    {4, 6, 12},
-    {4, 6, 20},
-    {4, 8, 20},
+    {2, 2, 2}, {4, 4, 8}, {4, 6, 12}, {4, 6, 20}, {4, 8, 20},
 };
 
 constexpr int32_t top_level = 4;

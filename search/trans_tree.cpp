@@ -8,7 +8,8 @@ void trans_reset(trans_node* node) { *node = trans_node{0, 0, 0, nullptr, nullpt
 
 trans_node* trans_find(trans_node* root, int32_t key) {
     trans_node* node = root;
-    while (node != nullptr && node->h0 != key) node = key < node->h0 ? node->smaller : node->greater;
+    while (node != nullptr && node->h0 != key)
+        node = key < node->h0 ? node->smaller : node->greater;
     return node;
 }
 

@@ -393,9 +393,7 @@ TEST_F(alpha_beta_test, later_candidates_are_looked_up_under_the_raised_bound) {
     EXPECT_EQ(search(1, 2, -1024, 1024, tag_quiet), 500);
 }
 
-int64_t frozen_clock() {
-    return 0;
-}
+int64_t frozen_clock() { return 0; }
 
 TEST_F(alpha_beta_test, time_check_once_per_128_expanded_nodes) {
     struct check_case {

@@ -118,14 +118,10 @@ TEST_F(calibration_test, short_match_clock_lowers_the_game_level) {
     }
 }
 
-int64_t frozen_clock() {
-    return 777;
-}
+int64_t frozen_clock() { return 777; }
 
 int64_t clock_ticks = 0;
-int64_t one_second_per_reading() {
-    return clock_ticks += 1000;
-}
+int64_t one_second_per_reading() { return clock_ticks += 1000; }
 
 TEST_F(calibration_test, frozen_clock_calibrates_to_the_top_level) {
     search_clock.source = frozen_clock;

@@ -48,9 +48,7 @@ struct rating_case {
     std::vector<const char*> rows;  // the rated cell is marked '*'
 };
 
-void PrintTo(const rating_case& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const rating_case& c, std::ostream* os) { *os << c.name; }
 
 class rate_cell_test : public engine_test, public ::testing::WithParamInterface<rating_case> {};
 
@@ -716,9 +714,7 @@ struct window_case {
     int32_t windows;
 };
 
-void PrintTo(const window_case& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const window_case& c, std::ostream* os) { *os << c.name; }
 
 class count_windows_test : public engine_test, public ::testing::WithParamInterface<window_case> {};
 
@@ -762,9 +758,7 @@ struct line_case {
     int32_t expected[line_length];
 };
 
-void PrintTo(const line_case& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const line_case& c, std::ostream* os) { *os << c.name; }
 
 class extract_line_test : public engine_test, public ::testing::WithParamInterface<line_case> {};
 

@@ -101,9 +101,7 @@ void draw_dead_board(std::vector<cell> holes) {
     }
 }
 
-int64_t frozen_clock() {
-    return 4242;
-}
+int64_t frozen_clock() { return 4242; }
 
 int32_t candidates_for_x() {
     ts list;

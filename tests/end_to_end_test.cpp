@@ -4,9 +4,7 @@
 #if defined(_WIN32)
 #include <gtest/gtest.h>
 
-TEST(end_to_end, needs_a_posix_system) {
-    GTEST_SKIP() << "the harness uses POSIX processes";
-}
+TEST(end_to_end, needs_a_posix_system) { GTEST_SKIP() << "the harness uses POSIX processes"; }
 #else
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -51,9 +51,7 @@ struct generate_case {
     int32_t rule = 1;
 };
 
-void PrintTo(const generate_case& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const generate_case& c, std::ostream* os) { *os << c.name; }
 
 class generate_moves_test : public engine_test,
                             public ::testing::WithParamInterface<generate_case> {};

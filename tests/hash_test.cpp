@@ -33,12 +33,8 @@ const expected_keys& reference() {
     return keys;
 }
 
-uint32_t bits(int32_t value) {
-    return static_cast<uint32_t>(value);
-}
-int32_t as_signed(uint32_t value) {
-    return static_cast<int32_t>(value);
-}
+uint32_t bits(int32_t value) { return static_cast<uint32_t>(value); }
+int32_t as_signed(uint32_t value) { return static_cast<int32_t>(value); }
 
 const int32_t empty_grid[board_cells] = {};
 

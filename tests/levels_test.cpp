@@ -11,9 +11,7 @@
 namespace {
 
 int64_t fake_ticks = 0;
-int64_t fake_clock() {
-    return fake_ticks;
-}
+int64_t fake_clock() { return fake_ticks; }
 
 // Time checks run against a clock the test moves by hand (1000 ticks per
 // second), from a move choice that started at tick 50000.

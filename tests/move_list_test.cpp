@@ -19,9 +19,7 @@ struct order_case {
     int32_t expected;  // -1: a comes first
 };
 
-void PrintTo(const order_case& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const order_case& c, std::ostream* os) { *os << c.name; }
 
 class compare_ratings_test : public ::testing::TestWithParam<order_case> {};
 

@@ -23,7 +23,8 @@ void engine_test::feed(const std::string& input) {
 void board_from_rows(int32_t* grid, std::initializer_list<const char*> rows) {
     const int32_t size = static_cast<int32_t>(rows.size());
     game.board_size = size;
-    for (int32_t i = 0; i < board_cells; ++i) grid[i] = 0;
+    for (int32_t i = 0; i < board_cells; ++i)
+        grid[i] = 0;
     int32_t y = 0;
     for (const char* row : rows) {
         EXPECT_EQ(static_cast<int32_t>(std::strlen(row)), size) << "row " << y;
@@ -41,7 +42,8 @@ std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;
     std::istringstream stream(text);
-    while (std::getline(stream, line)) lines.push_back(line);
+    while (std::getline(stream, line))
+        lines.push_back(line);
     return lines;
 }
 

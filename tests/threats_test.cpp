@@ -48,9 +48,7 @@ struct threat_case {
     std::vector<const char*> rows;
 };
 
-void PrintTo(const threat_case& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const threat_case& c, std::ostream* os) { *os << c.name; }
 
 class threats_test : public engine_test, public ::testing::WithParamInterface<threat_case> {};
 
