@@ -13,30 +13,6 @@
 
 namespace {
 
-struct found_cell {
-    int32_t x = -1;
-    int32_t y = -1;
-};
-
-// Draws the rows on the game board (row y, character x is cell (x, y); 'x' is
-// +1, 'o' is -1) and returns the cell marked '*', which stays empty.
-found_cell draw(const std::vector<const char*>& rows) {
-    found_cell marked;
-    const int32_t size = static_cast<int32_t>(rows.size());
-    game.board_size = size;
-    for (int32_t i = 0; i < board_cells; ++i)
-        game.board[i] = 0;
-    for (int32_t y = 0; y < size; ++y) {
-        EXPECT_EQ(static_cast<int32_t>(std::string(rows[y]).size()), size) << "row " << y;
-        for (int32_t x = 0; x < size && rows[y][x] != '\0'; ++x) {
-            const char c = rows[y][x];
-            game.board[cell_index(x, y)] = c == 'x' ? 1 : c == 'o' ? -1 : 0;
-            if (c == '*') marked = {x, y};
-        }
-    }
-    return marked;
-}
-
 constexpr int32_t x_player = 1;
 constexpr int32_t o_player = -1;
 
@@ -54,12 +30,12 @@ class rate_cell_test : public engine_test, public ::testing::WithParamInterface<
 
 TEST_P(rate_cell_test, rates_the_marked_cell) {
     const rating_case& c = GetParam();
-    const found_cell cell = draw(c.rows);
-    ASSERT_GE(cell.x, 0) << "no cell marked '*'";
+    const cell marked = set_board_rows(c.rows);
+    ASSERT_GE(marked.x, 0) << "no cell marked '*'";
     settings.rule = c.rule;
 
     cell_rating rating{-7, -7, -7, -7};
-    rate_cell(rating, game.board, cell.x, cell.y, c.player);
+    rate_cell(rating, game.board, marked.x, marked.y, c.player);
 
     EXPECT_EQ(rating.best_run, c.expected.best_run);
     EXPECT_EQ(rating.run_windows, c.expected.run_windows);
@@ -766,7 +742,7 @@ class extract_line_test : public engine_test, public ::testing::WithParamInterfa
 // the storage past the edge in place of off_board would show them.
 TEST_P(extract_line_test, reads_the_eleven_cells_centred_on_the_cell) {
     const line_case& c = GetParam();
-    draw({
+    set_board_rows({
         "x..............",
         "...............",
         "...............",

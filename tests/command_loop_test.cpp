@@ -8,32 +8,6 @@
 
 namespace {
 
-// An expected line is matched exactly, or by prefix when it ends in '*'
-// (for lines whose number depends on the machine's speed).
-bool line_matches(const std::string& pattern, const std::string& line) {
-    if (!pattern.empty() && pattern.back() == '*') {
-        return line.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
-    }
-    return line == pattern;
-}
-
-::testing::AssertionResult lines_match(const std::vector<std::string>& actual,
-                                       const std::vector<std::string>& expected) {
-    bool same = actual.size() == expected.size();
-    for (std::size_t i = 0; same && i < actual.size(); ++i) {
-        same = line_matches(expected[i], actual[i]);
-    }
-    if (same) return ::testing::AssertionSuccess();
-    ::testing::AssertionResult failure = ::testing::AssertionFailure();
-    failure << "expected:\n";
-    for (const std::string& line : expected)
-        failure << "  " << line << "\n";
-    failure << "actual:\n";
-    for (const std::string& line : actual)
-        failure << "  " << line << "\n";
-    return failure;
-}
-
 const char* const about = "name=\"mavik\", version=\"0\", author=\"Ivo Brandl\", email=\"*";
 
 const std::string help_text =

@@ -13,44 +13,6 @@
 
 namespace {
 
-// A move line: two decimal numbers joined by a comma.
-bool is_move_line(const std::string& line) {
-    const std::size_t comma = line.find(',');
-    if (comma == std::string::npos || comma == 0 || comma + 1 == line.size()) return false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (i != comma && (line[i] < '0' || line[i] > '9')) return false;
-    }
-    return true;
-}
-
-// An expected line is matched exactly, by prefix when it ends in '*' (lines
-// whose number comes from a search or the machine's speed), or as any move
-// line when it is "<move>".
-bool line_matches(const std::string& pattern, const std::string& line) {
-    if (pattern == "<move>") return is_move_line(line);
-    if (!pattern.empty() && pattern.back() == '*') {
-        return line.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
-    }
-    return line == pattern;
-}
-
-::testing::AssertionResult lines_match(const std::vector<std::string>& actual,
-                                       const std::vector<std::string>& expected) {
-    bool same = actual.size() == expected.size();
-    for (std::size_t i = 0; same && i < actual.size(); ++i) {
-        same = line_matches(expected[i], actual[i]);
-    }
-    if (same) return ::testing::AssertionSuccess();
-    ::testing::AssertionResult failure = ::testing::AssertionFailure();
-    failure << "expected:\n";
-    for (const std::string& line : expected)
-        failure << "  " << line << "\n";
-    failure << "actual:\n";
-    for (const std::string& line : actual)
-        failure << "  " << line << "\n";
-    return failure;
-}
-
 const char* const about = "name=\"mavik\"*";
 const char* const init = "ERROR Board isn't initialized. Use: 'START size'";
 const char* const dim = "ERROR 15 <= dim <= 20";

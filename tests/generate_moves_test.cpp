@@ -18,22 +18,6 @@ namespace {
 constexpr int32_t x_player = 1;
 constexpr int32_t o_player = -1;
 
-// Draws the rows on the game board: row y, character x is cell (x, y); 'x' is
-// +1, 'o' is -1.
-void draw(const std::vector<const char*>& rows) {
-    const int32_t size = static_cast<int32_t>(rows.size());
-    game.board_size = size;
-    for (int32_t i = 0; i < board_cells; ++i)
-        game.board[i] = 0;
-    for (int32_t y = 0; y < size; ++y) {
-        EXPECT_EQ(static_cast<int32_t>(std::string(rows[y]).size()), size) << "row " << y;
-        for (int32_t x = 0; x < size && rows[y][x] != '\0'; ++x) {
-            const char c = rows[y][x];
-            game.board[cell_index(x, y)] = c == 'x' ? 1 : c == 'o' ? -1 : 0;
-        }
-    }
-}
-
 struct expected_move {
     int32_t x;
     int32_t y;
@@ -58,7 +42,7 @@ class generate_moves_test : public engine_test,
 
 TEST_P(generate_moves_test, returns_the_candidates_in_order) {
     const generate_case& c = GetParam();
-    draw(c.rows);
+    set_board_rows(c.rows);
     settings.rule = c.rule;
     set_level(c.level);
     int32_t before[board_cells];
@@ -948,7 +932,7 @@ TEST_F(generate_moves_entries, carry_the_rating_they_were_collected_with) {
     set_level(0);
     for (const rated_case& c : cases) {
         SCOPED_TRACE(c.name);
-        draw(c.rows);
+        set_board_rows(c.rows);
         ts output;
         int32_t score = 0;
         ASSERT_EQ(generate_moves(game.board, x_player, c.depth, output, score), 1);
@@ -963,7 +947,7 @@ TEST_F(generate_moves_entries, carry_the_rating_they_were_collected_with) {
 // Depth 4 lies beyond level 0 (one own cell) and within the quiet depth of
 // level 1 (the four threes of the two stones).
 TEST_F(generate_moves_entries, follow_the_level_installed_between_calls) {
-    draw({
+    set_board_rows({
         "...............",
         "...............",
         "...............",

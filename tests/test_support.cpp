@@ -20,23 +20,61 @@ void engine_test::feed(const std::string& input) {
     io.pushed_back = -1;
 }
 
-void board_from_rows(int32_t* grid, std::initializer_list<const char*> rows) {
+cell board_from_rows(int32_t* grid, const std::vector<const char*>& rows) {
+    cell marked{-1, -1};
     const int32_t size = static_cast<int32_t>(rows.size());
     game.board_size = size;
     for (int32_t i = 0; i < board_cells; ++i)
         grid[i] = 0;
-    int32_t y = 0;
-    for (const char* row : rows) {
+    for (int32_t y = 0; y < size; ++y) {
+        const char* row = rows[y];
         EXPECT_EQ(static_cast<int32_t>(std::strlen(row)), size) << "row " << y;
         for (int32_t x = 0; x < size && row[x] != '\0'; ++x) {
             const char c = row[x];
             grid[cell_index(x, y)] = c == 'x' ? 1 : c == 'o' ? -1 : 0;
+            if (c == '*') marked = cell{x, y};
         }
-        ++y;
     }
+    return marked;
 }
 
-void set_board_rows(std::initializer_list<const char*> rows) { board_from_rows(game.board, rows); }
+cell set_board_rows(const std::vector<const char*>& rows) {
+    return board_from_rows(game.board, rows);
+}
+
+bool is_move_line(const std::string& line) {
+    const std::size_t comma = line.find(',');
+    if (comma == std::string::npos || comma == 0 || comma + 1 == line.size()) return false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (i != comma && (line[i] < '0' || line[i] > '9')) return false;
+    }
+    return true;
+}
+
+bool line_matches(const std::string& pattern, const std::string& line) {
+    if (pattern == "<move>") return is_move_line(line);
+    if (!pattern.empty() && pattern.back() == '*') {
+        return line.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+    }
+    return line == pattern;
+}
+
+::testing::AssertionResult lines_match(const std::vector<std::string>& actual,
+                                       const std::vector<std::string>& expected) {
+    bool same = actual.size() == expected.size();
+    for (std::size_t i = 0; same && i < actual.size(); ++i) {
+        same = line_matches(expected[i], actual[i]);
+    }
+    if (same) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "expected:\n";
+    for (const std::string& line : expected)
+        failure << "  " << line << "\n";
+    failure << "actual:\n";
+    for (const std::string& line : actual)
+        failure << "  " << line << "\n";
+    return failure;
+}
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;

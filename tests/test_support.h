@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,12 +26,25 @@ class engine_test : public ::testing::Test {
     std::ostringstream err_;
 };
 
+#include "protocol/game_record.h"
+
 // Sets the game board from rows drawn as text, one string per row y = 0, 1,
-// ... ; character x of a row is cell (x, y): 'x' is +1, 'o' is -1, '.' empty.
-// The board size is the number of rows (each row must be that long).
-void set_board_rows(std::initializer_list<const char*> rows);
+// ... ; character x of a row is cell (x, y): 'x' is +1, 'o' is -1, '.' and
+// '*' empty. The board size is the number of rows (each row must be that
+// long). Returns the cell marked '*', or (-1, -1).
+cell set_board_rows(const std::vector<const char*>& rows);
 // The same into any 20 x 20 grid, with board_size set from the rows.
-void board_from_rows(int32_t* grid, std::initializer_list<const char*> rows);
+cell board_from_rows(int32_t* grid, const std::vector<const char*>& rows);
+
+// A move line: two decimal numbers joined by a comma.
+bool is_move_line(const std::string& line);
+
+// An expected line is matched exactly, by prefix when it ends in '*' (lines
+// whose number comes from a search or the machine's speed), or as any move
+// line when it is "<move>".
+bool line_matches(const std::string& pattern, const std::string& line);
+::testing::AssertionResult lines_match(const std::vector<std::string>& actual,
+                                       const std::vector<std::string>& expected);
 
 struct engine_run {
     int status;

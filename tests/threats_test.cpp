@@ -16,22 +16,6 @@ namespace {
 
 constexpr int32_t x_player = 1;
 
-// Draws the rows on the game board: row y, character x is cell (x, y); 'x' is
-// +1, 'o' is -1.
-void draw(const std::vector<const char*>& rows) {
-    const int32_t size = static_cast<int32_t>(rows.size());
-    game.board_size = size;
-    for (int32_t i = 0; i < board_cells; ++i)
-        game.board[i] = 0;
-    for (int32_t y = 0; y < size; ++y) {
-        EXPECT_EQ(static_cast<int32_t>(std::string(rows[y]).size()), size) << "row " << y;
-        for (int32_t x = 0; x < size && rows[y][x] != '\0'; ++x) {
-            const char c = rows[y][x];
-            game.board[cell_index(x, y)] = c == 'x' ? 1 : c == 'o' ? -1 : 0;
-        }
-    }
-}
-
 struct expected_move {
     int32_t x;
     int32_t y;
@@ -54,7 +38,7 @@ class threats_test : public engine_test, public ::testing::WithParamInterface<th
 
 TEST_P(threats_test, returns_the_forcing_moves_in_order) {
     const threat_case& c = GetParam();
-    draw(c.rows);
+    set_board_rows(c.rows);
     set_level(c.level);
     int32_t before[board_cells];
     for (int32_t i = 0; i < board_cells; ++i)
@@ -424,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(threats, threats_test, ::testing::ValuesIn(threat_cases
 // A reply carries the opponent's rating of its cell: the gap of the split
 // three makes an open four for o, the cells outside the ends simple fours.
 TEST_F(threats_test, replies_carry_the_opponents_rating) {
-    draw({
+    set_board_rows({
         "...............",
         "...............",
         "...............",
