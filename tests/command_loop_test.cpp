@@ -10,17 +10,6 @@ namespace {
 
 const char* const about = "name=\"mavik\", version=\"0\", author=\"Ivo Brandl\", email=\"*";
 
-const std::string help_text =
-    "START [size]\tPrepare game on board of size 'size'\n"
-    "BEGIN\tStart game (AI begin)\n"
-    "INFO [key] [value]\tInfo and set parameters of game\n"
-    "BOARD\tPrepare position (terminte DONE)\n"
-    "TURN [i,j]\tOpponont move\n"
-    "END\tEnd program\n"
-    "ABOUT\tAbout of game\n"
-    "RESTART\tRestart game\n"
-    "help\tThis help\n";
-
 struct loop_case {
     const char* name;
     std::string input;

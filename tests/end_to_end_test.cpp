@@ -220,17 +220,6 @@ const std::string about_line =
     "name=\"mavik\", version=\"0\", author=\"Ivo Brandl\", "
     "email=\"maintainers@users.noreply.c-seed-2ad7a7bb.example\", country=\"CZ\"\n";
 
-const std::string help_text =
-    "START [size]\tPrepare game on board of size 'size'\n"
-    "BEGIN\tStart game (AI begin)\n"
-    "INFO [key] [value]\tInfo and set parameters of game\n"
-    "BOARD\tPrepare position (terminte DONE)\n"
-    "TURN [i,j]\tOpponont move\n"
-    "END\tEnd program\n"
-    "ABOUT\tAbout of game\n"
-    "RESTART\tRestart game\n"
-    "help\tThis help\n";
-
 const session_case session_cases[] = {
     {"end_gives_status_1", "END\n", 1, "", ""},
     {"end_in_mid_game_gives_status_1", "START 15\nINFO timeout_turn 0\nBEGIN\nEND\nABOUT\n", 1,

@@ -59,17 +59,6 @@ void defuse(std::string& text) {
 const char* const about_head = "name=\"mavik\", version=\"0\", author=\"Ivo Brandl\", email=\"";
 const char* const about_tail = "\", country=\"CZ\"";
 
-const std::string help_text =
-    "START [size]\tPrepare game on board of size 'size'\n"
-    "BEGIN\tStart game (AI begin)\n"
-    "INFO [key] [value]\tInfo and set parameters of game\n"
-    "BOARD\tPrepare position (terminte DONE)\n"
-    "TURN [i,j]\tOpponont move\n"
-    "END\tEnd program\n"
-    "ABOUT\tAbout of game\n"
-    "RESTART\tRestart game\n"
-    "help\tThis help\n";
-
 // Lines that the engine writes word for word. "ERROR i/o command" and
 // "ERROR i/o key" are missing on purpose: the end of input ends the engine
 // before a word is missing, so neither can ever be written.

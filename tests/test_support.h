@@ -36,6 +36,20 @@ cell set_board_rows(const std::vector<const char*>& rows);
 // The same into any 20 x 20 grid, with board_size set from the rows.
 cell board_from_rows(int32_t* grid, const std::vector<const char*>& rows);
 
+// What help writes to the error stream, written out here so that a change
+// to the engine's help text shows up. Inline, so the case tables that use
+// it are initialised after it.
+inline const std::string help_text =
+    "START [size]\tPrepare game on board of size 'size'\n"
+    "BEGIN\tStart game (AI begin)\n"
+    "INFO [key] [value]\tInfo and set parameters of game\n"
+    "BOARD\tPrepare position (terminte DONE)\n"
+    "TURN [i,j]\tOpponont move\n"
+    "END\tEnd program\n"
+    "ABOUT\tAbout of game\n"
+    "RESTART\tRestart game\n"
+    "help\tThis help\n";
+
 // A move line: two decimal numbers joined by a comma.
 bool is_move_line(const std::string& line);
 
