@@ -8,7 +8,7 @@
 namespace {
 
 void run_standard_streams(void* status) {
-    *static_cast<int*>(status) = run_engine(std::cin, std::cout, std::cerr);
+    *static_cast<int*>(status) = mavik::run_engine(std::cin, std::cout, std::cerr);
 }
 
 }  // namespace
@@ -17,7 +17,7 @@ int main() {
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
     int status = 0;
-    if (!run_on_engine_stack(run_standard_streams, &status)) {
+    if (!mavik::run_on_engine_stack(run_standard_streams, &status)) {
         std::cerr << "pbrain-mavik: cannot start the engine thread\n";
         return 1;
     }

@@ -1,6 +1,9 @@
 #include "analysis/cell_rating.h"
 
+#include "core/settings.h"
 #include "protocol/game_record.h"
+
+namespace mavik {
 
 bool on_board(int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && x < game.board_size && y < game.board_size;
@@ -62,3 +65,5 @@ void rate_cell(cell_rating& rating, const int32_t* board, int32_t x, int32_t y, 
         rating.combination = 1;
     }
 }
+
+}  // namespace mavik

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+namespace mavik {
+
 struct cell_rating {
     int32_t best_run;
     int32_t run_windows;
@@ -55,3 +57,5 @@ void extract_line(const int32_t* board, int32_t x, int32_t y, int32_t direction,
 int32_t count_windows(const int32_t line[line_length], int32_t player, int32_t& window_count);
 
 void rate_cell(cell_rating& rating, const int32_t* board, int32_t x, int32_t y, int32_t player);
+
+}  // namespace mavik

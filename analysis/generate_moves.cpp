@@ -6,6 +6,8 @@
 #include "protocol/game_record.h"
 #include "search/levels.h"
 
+namespace mavik {
+
 int32_t rating_weight_index(const cell_rating& rating) {
     return 9 * (rating.best_run - 1) + 3 * rating.combination +
            (std::min(rating.run_windows, int32_t{3}) - 1);
@@ -150,3 +152,5 @@ int32_t generate_moves(const int32_t* board, int32_t player, int32_t depth, ts& 
     }
     return output.count;
 }
+
+}  // namespace mavik

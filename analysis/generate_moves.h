@@ -13,6 +13,8 @@
 
 #include "analysis/move_list.h"
 
+namespace mavik {
+
 // Weights of a rating in the static score, indexed by
 // 9 * (best_run - 1) + 3 * combination + (min(run_windows, 3) - 1).
 constexpr int32_t own_weights[27] = {
@@ -43,3 +45,5 @@ int32_t rating_weight_index(const cell_rating& rating);
 
 int32_t generate_moves(const int32_t* board, int32_t player, int32_t depth, ts& output,
                        int32_t& score);
+
+}  // namespace mavik

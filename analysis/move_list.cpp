@@ -1,6 +1,9 @@
 #include "analysis/move_list.h"
 
-#include "protocol/io.h"
+#include "core/engine_exit.h"
+#include "core/output.h"
+
+namespace mavik {
 
 void uloz_tah(int32_t x, int32_t y, int32_t best_run, int32_t run_windows, int32_t combination,
               int32_t direction, int32_t tag, move_entry* list, int32_t& count) {
@@ -63,3 +66,5 @@ void sort_moves(ts& list) {
         list.entries[j] = moving;
     }
 }
+
+}  // namespace mavik

@@ -12,6 +12,8 @@
 
 #include "analysis/cell_rating.h"
 
+namespace mavik {
+
 // The class of a candidate; the search follows a move to a depth that
 // depends on its tag.
 constexpr int32_t tag_win = 3;       // completes five; always alone
@@ -61,3 +63,5 @@ int32_t compare_entries(const move_entry& a, const move_entry& b);
 // Sorts the list strongest first; entries that compare equal keep the order
 // in which they were appended (the board scan order).
 void sort_moves(ts& list);
+
+}  // namespace mavik

@@ -2,6 +2,8 @@
 
 #include "protocol/game_record.h"
 
+namespace mavik {
+
 namespace {
 
 // Calls visit(x, y) for every cell of the line of `direction` centred on
@@ -153,3 +155,5 @@ bool reply_to_threats(const int32_t* board, int32_t player, const working_lists&
     }
     return true;
 }
+
+}  // namespace mavik

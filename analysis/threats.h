@@ -9,6 +9,8 @@
 
 #include "analysis/move_list.h"
 
+namespace mavik {
+
 struct working_lists {
     ts own_moves;       // cells where the mover's rating comes first or ties
     ts opponent_moves;  // cells where the opponent's rating comes first
@@ -21,3 +23,5 @@ bool own_open_fours(const working_lists& lists, ts& output);
 bool own_double_threats(const int32_t* board, int32_t player, const working_lists& lists,
                         ts& output);
 bool reply_to_threats(const int32_t* board, int32_t player, const working_lists& lists, ts& output);
+
+}  // namespace mavik

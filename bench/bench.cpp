@@ -17,12 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "protocol/command_loop.h"
 #include "protocol/engine_thread.h"
 #include "protocol/game_record.h"
 #include "protocol/io.h"
 #include "search/choose_move.h"
 #include "search/levels.h"
+
+using namespace mavik;
 
 namespace {
 

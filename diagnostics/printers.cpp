@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
+#include "core/engine_exit.h"
+#include "core/output.h"
 #include "protocol/game_record.h"
-#include "protocol/io.h"
 #include "search/trans_tree.h"
+
+namespace mavik {
 
 diagnostics_state diagnostics;
 
@@ -56,3 +59,5 @@ int32_t trans_count(const trans_node* root, const trans_node* node) {
     trans_count(root, node->greater);
     return diagnostics.trans_count_total;
 }
+
+}  // namespace mavik

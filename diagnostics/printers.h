@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace mavik {
+
 struct trans_node;
 
 // Running total of trans_count.
@@ -27,3 +29,5 @@ void trans_dump(const trans_node* node);
 // The number of nodes under `node` added to the running total, which starts
 // from 0 when `node` is the root.
 int32_t trans_count(const trans_node* root, const trans_node* node);
+
+}  // namespace mavik

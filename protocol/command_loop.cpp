@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/settings.h"
 #include "diagnostics/printers.h"
 #include "protocol/game_commands.h"
 #include "protocol/game_record.h"
@@ -13,6 +14,8 @@
 #include "search/clock.h"
 #include "search/hash.h"
 #include "search/levels.h"
+
+namespace mavik {
 
 const command command_table[9] = {
     {"START", cmd_start}, {"BEGIN", cmd_begin},     {"INFO", cmd_info},
@@ -90,3 +93,5 @@ int run_engine(std::istream& in, std::ostream& out, std::ostream& err) {
     err.flush();
     return status;
 }
+
+}  // namespace mavik

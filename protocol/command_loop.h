@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <iosfwd>
 
+namespace mavik {
+
 using command_handler = int32_t (*)();
 
 struct command {
@@ -31,3 +33,5 @@ void reset_engine();
 // Runs the command loop on the given streams until the engine ends and
 // returns its exit status, with the output flushed.
 int run_engine(std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace mavik

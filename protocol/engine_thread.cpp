@@ -6,6 +6,8 @@
 #include <pthread.h>
 #endif
 
+namespace mavik {
+
 namespace {
 
 struct thread_task {
@@ -63,3 +65,5 @@ bool run_on_engine_stack(void (*task)(void*), void* context) {
 }
 
 #endif
+
+}  // namespace mavik

@@ -4,8 +4,12 @@
 
 #include <cstddef>
 
+namespace mavik {
+
 constexpr std::size_t engine_stack_bytes = std::size_t{256} << 20;
 
 // Runs task(context) on a thread with engine_stack_bytes of stack and waits
 // for it; false when no such thread could be started.
 bool run_on_engine_stack(void (*task)(void*), void* context);
+
+}  // namespace mavik

@@ -6,6 +6,8 @@
 #include "search/choose_move.h"
 #include "search/levels.h"
 
+namespace mavik {
+
 const char* const init_error = "ERROR Board isn't initialized. Use: 'START size'\n";
 
 namespace {
@@ -104,3 +106,5 @@ int32_t cmd_turn() {
     engine_reply();
     return 0;
 }
+
+}  // namespace mavik

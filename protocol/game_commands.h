@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace mavik {
+
 int32_t cmd_start();
 int32_t cmd_restart();
 int32_t cmd_begin();
@@ -18,3 +20,5 @@ void engine_reply();
 void reset_game();
 
 extern const char* const init_error;
+
+}  // namespace mavik

@@ -1,11 +1,10 @@
 #include "protocol/game_record.h"
 
+namespace mavik {
+
 game_record game{};
-settings_record settings{};
 
 void reset_game_record() { game = game_record{}; }
-
-void reset_settings() { settings = settings_record{}; }
 
 void clear_board(int32_t* grid) {
     for (int32_t x = 0; x < game.board_size; ++x) {
@@ -19,3 +18,5 @@ void place_stone(int32_t x, int32_t y, int32_t stone) {
     game.move_history[game.move_count] = cell{x, y};
     ++game.move_count;
 }
+
+}  // namespace mavik

@@ -12,21 +12,14 @@
 //   engine_stone  the side the engine plays: +1 in phase 2, -1 in phase 3
 //   game_phase    0 no board, 1 board ready, 2/3 game running
 //
-// settings_record: times in seconds (the protocol sends milliseconds) and the
-// five-in-a-row rule (1: six or more in a row never count as five).
+// The settings record beside it is in core/settings.h.
 #pragma once
 
 #include <cstdint>
 
-constexpr int32_t board_stride = 20;
-constexpr int32_t board_cells = board_stride * board_stride;
-constexpr int32_t max_board_size = 20;
-constexpr int32_t min_board_size = 15;
+#include "core/board.h"
 
-struct cell {
-    int32_t x;
-    int32_t y;
-};
+namespace mavik {
 
 struct game_record {
     int32_t board[board_cells];
@@ -37,21 +30,10 @@ struct game_record {
     int32_t game_phase;
 };
 
-struct settings_record {
-    double timeout_turn = 30.0;
-    double timeout_match = 180.0;
-    double time_left = 180.0;
-    int32_t rule = 1;
-};
-
 extern game_record game;
-extern settings_record settings;
 
-// Puts both records back to their state at process start.
+// Puts the record back to its state at process start.
 void reset_game_record();
-void reset_settings();
-
-inline int32_t cell_index(int32_t x, int32_t y) { return x * board_stride + y; }
 
 // Empties the cells of the board_size square of `grid`; cells outside it keep
 // their values.
@@ -59,3 +41,5 @@ void clear_board(int32_t* grid);
 
 // Puts a stone on an empty cell of the game board and records it.
 void place_stone(int32_t x, int32_t y, int32_t stone);
+
+}  // namespace mavik

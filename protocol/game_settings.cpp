@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "core/settings.h"
 #include "protocol/game_record.h"
 #include "protocol/io.h"
 #include "search/calibration.h"
+
+namespace mavik {
 
 namespace {
 
@@ -67,3 +70,5 @@ int32_t cmd_info() {
     discard_line();
     return -1;
 }
+
+}  // namespace mavik

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace mavik {
+
 constexpr int32_t info_key_capacity = 15;
 
 using info_handler = void (*)(const char* key);
@@ -20,3 +22,5 @@ int32_t cmd_info();
 // Reads a number; after "ERROR i/o value" and the rest of the line dropped,
 // -1 stands for it.
 int32_t read_value();
+
+}  // namespace mavik

@@ -1,22 +1,22 @@
 #include "protocol/io.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <istream>
 #include <limits>
 #include <ostream>
 
-io_channels io;
+namespace mavik {
+
+input_channel input;
 
 namespace {
 
 int next_byte() {
-    if (io.pushed_back >= 0) {
-        int c = io.pushed_back;
-        io.pushed_back = -1;
+    if (input.pushed_back >= 0) {
+        int c = input.pushed_back;
+        input.pushed_back = -1;
         return c;
     }
-    std::istream& in = *io.in;
+    std::istream& in = *input.in;
     int c = in.get();
     if (c == std::char_traits<char>::eof()) return -1;
     return static_cast<unsigned char>(c);
@@ -28,34 +28,13 @@ int required_byte() {
     return c;
 }
 
-void write_formatted(std::ostream& stream, const char* format, va_list args) {
-    char small[256];
-    va_list again;
-    va_copy(again, args);
-    int length = std::vsnprintf(small, sizeof small, format, args);
-    if (length < 0) {
-        va_end(again);
-        return;
-    }
-    if (static_cast<std::size_t>(length) < sizeof small) {
-        stream.write(small, length);
-    } else {
-        std::string large(static_cast<std::size_t>(length) + 1, '\0');
-        std::vsnprintf(large.data(), large.size(), format, again);
-        stream.write(large.data(), length);
-    }
-    va_end(again);
-}
-
 }  // namespace
 
-void stop_engine(int status) { throw engine_exit{status}; }
-
 void bind_io(std::istream& in, std::ostream& out, std::ostream& err) {
-    io.in = &in;
-    io.out = &out;
-    io.err = &err;
-    io.pushed_back = -1;
+    input.in = &in;
+    input.pushed_back = -1;
+    output.out = &out;
+    output.err = &err;
 }
 
 bool is_white_space(int c) {
@@ -64,7 +43,7 @@ bool is_white_space(int c) {
 
 char read_char() { return static_cast<char>(required_byte()); }
 
-void unread_char(char c) { io.pushed_back = static_cast<unsigned char>(c); }
+void unread_char(char c) { input.pushed_back = static_cast<unsigned char>(c); }
 
 namespace {
 
@@ -85,7 +64,7 @@ std::string read_word(std::size_t capacity) {
         c = next_byte();
         if (c < 0) break;
         if (is_white_space(c)) {
-            io.pushed_back = c;
+            input.pushed_back = c;
             break;
         }
     }
@@ -100,7 +79,7 @@ bool read_int(int32_t& value) {
         c = required_byte();
     }
     if (c < '0' || c > '9') {
-        io.pushed_back = c;
+        input.pushed_back = c;
         return false;
     }
     // Accumulate the magnitude with a ceiling just past the 32-bit range, so
@@ -112,7 +91,7 @@ bool read_int(int32_t& value) {
         if (magnitude > ceiling) magnitude = ceiling;
         c = next_byte();
     }
-    if (c >= 0) io.pushed_back = c;
+    if (c >= 0) input.pushed_back = c;
     int64_t signed_value = negative ? -magnitude : magnitude;
     if (signed_value > std::numeric_limits<int32_t>::max()) {
         signed_value = std::numeric_limits<int32_t>::max();
@@ -127,7 +106,7 @@ bool read_int(int32_t& value) {
 bool read_comma() {
     int c = required_byte();
     if (c == ',') return true;
-    io.pushed_back = c;
+    input.pushed_back = c;
     return false;
 }
 
@@ -137,18 +116,4 @@ void discard_line() {
         c = next_byte();
 }
 
-void write_out(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    write_formatted(*io.out, format, args);
-    va_end(args);
-}
-
-void write_err(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    write_formatted(*io.err, format, args);
-    va_end(args);
-}
-
-void flush_out() { io.out->flush(); }
+}  // namespace mavik

@@ -1,4 +1,4 @@
-// The engine's one input reader and one output writer.
+// The engine's one input reader.
 //
 // Every handler reads through these functions so that all of them agree on
 // what a word, a number and a line are:
@@ -16,25 +16,21 @@
 #include <iosfwd>
 #include <string>
 
-// Thrown to end the engine with an exit status; the entry point (or a test)
-// catches it, flushes the output and returns the status.
-struct engine_exit {
-    int status;
-};
+#include "core/engine_exit.h"
+#include "core/output.h"
 
-[[noreturn]] void stop_engine(int status);
+namespace mavik {
 
-// The streams the engine talks through. main binds them to the standard
-// streams; tests bind them to in-memory streams.
-struct io_channels {
+// The stream the engine reads its commands from. main binds it to standard
+// input; tests bind it to in-memory streams.
+struct input_channel {
     std::istream* in = nullptr;
-    std::ostream* out = nullptr;
-    std::ostream* err = nullptr;
     int pushed_back = -1;  // the byte put back, or -1 when there is none
 };
 
-extern io_channels io;
+extern input_channel input;
 
+// Binds the reader and the writer (core/output.h) to the given streams.
 void bind_io(std::istream& in, std::ostream& out, std::ostream& err);
 
 bool is_white_space(int c);
@@ -61,13 +57,4 @@ bool read_comma();
 // of input, where the next read then ends the engine.
 void discard_line();
 
-#if defined(__GNUC__)
-#define MAVIK_PRINTF_FORMAT __attribute__((format(printf, 1, 2)))
-#else
-#define MAVIK_PRINTF_FORMAT
-#endif
-
-// Formatted output, as printf would write it.
-void write_out(const char* format, ...) MAVIK_PRINTF_FORMAT;
-void write_err(const char* format, ...) MAVIK_PRINTF_FORMAT;
-void flush_out();
+}  // namespace mavik

@@ -6,6 +6,8 @@
 #include "protocol/game_record.h"
 #include "protocol/io.h"
 
+namespace mavik {
+
 namespace {
 
 bool read_stone_line(int32_t& x, int32_t& y, int32_t& v) {
@@ -69,3 +71,5 @@ int32_t cmd_board() {
         discard_line();
     }
 }
+
+}  // namespace mavik

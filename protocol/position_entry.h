@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace mavik {
+
 constexpr int32_t terminator_capacity = 19;
 
 int32_t cmd_board();
+
+}  // namespace mavik

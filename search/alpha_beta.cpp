@@ -6,6 +6,8 @@
 #include "search/levels.h"
 #include "search/trans_tree.h"
 
+namespace mavik {
+
 namespace {
 
 // True when a node with several candidates is answered by its static score.
@@ -69,3 +71,5 @@ int32_t alpha_beta(int32_t* board, int32_t player, int32_t depth, int32_t alpha,
     }
     return store_node(board, alpha, beta, a);
 }
+
+}  // namespace mavik

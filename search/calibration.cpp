@@ -1,8 +1,11 @@
 #include "search/calibration.h"
 
+#include "core/settings.h"
 #include "protocol/game_record.h"
 #include "search/choose_move.h"
 #include "search/levels.h"
+
+namespace mavik {
 
 int32_t level_for_speed(int32_t speed, double timeout_turn) {
     for (int32_t i = 0; i <= top_level; ++i) {
@@ -55,3 +58,5 @@ void apply_time_left_rule() {
         }
     }
 }
+
+}  // namespace mavik

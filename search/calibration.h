@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace mavik {
+
 constexpr int32_t node_budget[5] = {200, 3000, 16000, 30000, 80000};
 
 // The level that fits timeout_turn at the measured speed, already installed.
@@ -20,3 +22,5 @@ int32_t level_for_speed(int32_t speed, double timeout_turn);
 // Applied by INFO right after it stores the new value.
 void apply_timeout_turn_rule();
 void apply_time_left_rule();
+
+}  // namespace mavik

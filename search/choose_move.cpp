@@ -1,11 +1,14 @@
 #include "search/choose_move.h"
 
 #include "analysis/generate_moves.h"
-#include "protocol/io.h"
+#include "core/engine_exit.h"
+#include "core/output.h"
 #include "search/alpha_beta.h"
 #include "search/clock.h"
 #include "search/levels.h"
 #include "search/trans_tree.h"
+
+namespace mavik {
 
 namespace {
 
@@ -93,3 +96,5 @@ cell choose_move(int32_t* board, int32_t player) {
     counters.node_count = 1;
     return cell{list.entries[best_index].x, list.entries[best_index].y};
 }
+
+}  // namespace mavik

@@ -7,4 +7,8 @@
 
 #include "protocol/game_record.h"
 
+namespace mavik {
+
 cell choose_move(int32_t* board, int32_t player);
+
+}  // namespace mavik

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace mavik {
+
 engine_clock search_clock;
 
 int64_t steady_ticks() {
@@ -10,3 +12,5 @@ int64_t steady_ticks() {
 }
 
 int64_t read_clock() { return search_clock.source ? search_clock.source() : steady_ticks(); }
+
+}  // namespace mavik

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace mavik {
+
 using clock_source = int64_t (*)();
 
 struct engine_clock {
@@ -14,3 +16,5 @@ extern engine_clock search_clock;
 
 int64_t steady_ticks();
 int64_t read_clock();
+
+}  // namespace mavik

@@ -2,7 +2,10 @@
 
 #include <random>
 
-#include "protocol/io.h"
+#include "core/engine_exit.h"
+#include "core/output.h"
+
+namespace mavik {
 
 hash_keys keys;
 
@@ -45,3 +48,5 @@ hash_pair hash(const int32_t* board, int32_t low, int32_t high) {
     }
     return hash_pair{static_cast<int32_t>(h0), static_cast<int32_t>(h1)};
 }
+
+}  // namespace mavik

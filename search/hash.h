@@ -11,6 +11,8 @@
 
 #include "protocol/game_record.h"
 
+namespace mavik {
+
 struct hash_keys {
     int32_t k0[board_cells] = {};
     int32_t k1[board_cells] = {};
@@ -28,3 +30,5 @@ void fill_hash_keys();
 void reset_hash_keys();
 
 hash_pair hash(const int32_t* board, int32_t low, int32_t high);
+
+}  // namespace mavik

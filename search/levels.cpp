@@ -1,8 +1,12 @@
 #include "search/levels.h"
 
+#include "core/engine_exit.h"
+#include "core/output.h"
+#include "core/settings.h"
 #include "protocol/game_record.h"
-#include "protocol/io.h"
 #include "search/clock.h"
+
+namespace mavik {
 
 level_state levels;
 search_counters counters;
@@ -45,3 +49,5 @@ void check_time() {
         levels.turn_demotion = 2;
     }
 }
+
+}  // namespace mavik

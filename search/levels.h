@@ -23,6 +23,8 @@
 
 #include <cstdint>
 
+namespace mavik {
+
 struct trans_node;
 
 struct level_row {
@@ -65,3 +67,5 @@ void reset_levels();
 
 void set_level(int32_t level);
 void check_time();
+
+}  // namespace mavik

@@ -2,6 +2,8 @@
 
 #include <new>
 
+namespace mavik {
+
 trans_node* trans_new_node() { return new (std::nothrow) trans_node; }
 
 void trans_reset(trans_node* node) { *node = trans_node{0, 0, 0, nullptr, nullptr}; }
@@ -73,3 +75,5 @@ void trans_free(trans_node* root) {
     trans_free(root->greater);
     delete root;
 }
+
+}  // namespace mavik

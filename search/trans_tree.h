@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace mavik {
+
 struct trans_node {
     int32_t h0;
     int32_t h1;
@@ -27,3 +29,5 @@ trans_node* trans_find(trans_node* root, int32_t key);
 int32_t trans_insert(trans_node* root, int32_t h0, int32_t h1, int32_t cena);
 int32_t trans_remove(trans_node* root, int32_t key);
 void trans_free(trans_node* root);
+
+}  // namespace mavik

@@ -16,6 +16,8 @@
 #include "search/trans_tree.h"
 #include "test_support.h"
 
+using namespace mavik;
+
 namespace {
 
 // Every search runs with a tree of its own, as inside a move choice.

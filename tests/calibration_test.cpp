@@ -6,12 +6,15 @@
 #include <tuple>
 #include <vector>
 
+#include "core/settings.h"
 #include "protocol/game_record.h"
 #include "search/choose_move.h"
 #include "search/clock.h"
 #include "search/levels.h"
 #include "search/trans_tree.h"
 #include "test_support.h"
+
+using namespace mavik;
 
 namespace {
 

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "protocol/game_record.h"
 #include "test_support.h"
+
+using namespace mavik;
 
 namespace {
 

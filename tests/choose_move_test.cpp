@@ -12,6 +12,8 @@
 #include "search/levels.h"
 #include "test_support.h"
 
+using namespace mavik;
+
 namespace {
 
 class choose_move_test : public engine_test {

@@ -6,6 +6,8 @@
 
 #include "test_support.h"
 
+using namespace mavik;
+
 namespace {
 
 const char* const about = "name=\"mavik\", version=\"0\", author=\"Ivo Brandl\", email=\"*";

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace mavik;
+
 namespace {
 
 constexpr std::size_t frame_bytes = std::size_t{1} << 20;

@@ -11,6 +11,8 @@
 #include "search/levels.h"
 #include "test_support.h"
 
+using namespace mavik;
+
 namespace {
 
 const char* const about = "name=\"mavik\"*";

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "protocol/command_loop.h"
 #include "protocol/game_record.h"
 #include "protocol/io.h"
 #include "search/levels.h"
 #include "test_support.h"
+
+using namespace mavik;
 
 namespace {
 

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "protocol/game_record.h"
 #include "search/levels.h"
 #include "test_support.h"
+
+using namespace mavik;
 
 namespace {
 

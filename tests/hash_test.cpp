@@ -8,6 +8,8 @@
 #include "protocol/io.h"
 #include "test_support.h"
 
+using namespace mavik;
+
 namespace {
 
 using hash_test = engine_test;

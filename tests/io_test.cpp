@@ -9,6 +9,8 @@
 
 #include "test_support.h"
 
+using namespace mavik;
+
 namespace {
 
 constexpr int32_t int_max = std::numeric_limits<int32_t>::max();

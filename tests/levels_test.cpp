@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "core/settings.h"
 #include "protocol/game_record.h"
 #include "search/calibration.h"
 #include "search/clock.h"
 #include "test_support.h"
+
+using namespace mavik;
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "protocol/io.h"
 #include "test_support.h"
 
+using namespace mavik;
+
 namespace {
 
 struct order_case {

@@ -11,6 +11,8 @@
 #include "search/trans_tree.h"
 #include "test_support.h"
 
+using namespace mavik;
+
 namespace {
 
 using printers_test = engine_test;

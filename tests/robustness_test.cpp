@@ -18,6 +18,8 @@
 
 #include "test_support.h"
 
+using namespace mavik;
+
 namespace {
 
 // Draws by plain modulo on the generator's output, so every standard library

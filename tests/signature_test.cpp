@@ -28,6 +28,8 @@
 #include "search/levels.h"
 #include "test_support.h"
 
+using namespace mavik;
+
 namespace {
 
 struct signature_position {

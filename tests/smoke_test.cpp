@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+using namespace mavik;
+
 TEST(smoke, about_then_end) {
     const engine_run run = run_commands("ABOUT\nEND\n");
     EXPECT_EQ(run.status, 1);

@@ -7,6 +7,8 @@
 #include "protocol/game_record.h"
 #include "protocol/io.h"
 
+using namespace mavik;
+
 void engine_test::SetUp() {
     reset_engine();
     bind_io(in_, out_, err_);
@@ -17,7 +19,7 @@ void engine_test::TearDown() { reset_engine(); }
 void engine_test::feed(const std::string& input) {
     in_.clear();
     in_.str(input);
-    io.pushed_back = -1;
+    mavik::input.pushed_back = -1;
 }
 
 cell board_from_rows(int32_t* grid, const std::vector<const char*>& rows) {

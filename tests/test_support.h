@@ -28,6 +28,8 @@ class engine_test : public ::testing::Test {
 
 #include "protocol/game_record.h"
 
+using namespace mavik;
+
 // Sets the game board from rows drawn as text, one string per row y = 0, 1,
 // ... ; character x of a row is cell (x, y): 'x' is +1, 'o' is -1, '.' and
 // '*' empty. The board size is the number of rows (each row must be that

@@ -12,6 +12,8 @@
 #include "search/levels.h"
 #include "test_support.h"
 
+using namespace mavik;
+
 namespace {
 
 constexpr int32_t x_player = 1;

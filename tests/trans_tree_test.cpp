@@ -6,6 +6,8 @@
 
 #include "test_support.h"
 
+using namespace mavik;
+
 namespace {
 
 struct entry {
