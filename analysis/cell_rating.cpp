@@ -1,25 +1,31 @@
 #include "analysis/cell_rating.h"
 
-#include "core/settings.h"
-#include "protocol/game_record.h"
+#include "analysis/position.h"
 
 namespace mavik {
 
-bool on_board(int32_t x, int32_t y) {
-    return x >= 0 && y >= 0 && x < game.board_size && y < game.board_size;
-}
+namespace {
 
-void extract_line(const int32_t* board, int32_t x, int32_t y, int32_t direction,
+// A direction grows with k >= 2, or k = 1 and n >= 2; it threatens with
+// k = 3, or k = 2 and n >= 2 (a five, k = 4, only grows). As window values
+// v = k * 8 + n (n <= 5) both are ranges.
+constexpr bool grows(uint8_t v) { return v >= 1 * 8 + 2; }
+constexpr bool threatens(uint8_t v) { return v >= 2 * 8 + 2 && v < 4 * 8; }
+
+}  // namespace
+
+void extract_line(const position& p, int32_t x, int32_t y, int32_t direction,
                   int32_t line[line_length]) {
     const direction_step step = direction_steps[direction];
     for (int32_t i = 0; i < line_length; ++i) {
         const int32_t cx = x + (i - 5) * step.dx;
         const int32_t cy = y + (i - 5) * step.dy;
-        line[i] = on_board(cx, cy) ? board[cell_index(cx, cy)] : off_board;
+        line[i] = in_square(p, cx, cy) ? p.cells[cell_index(cx, cy)] : off_board;
     }
 }
 
-int32_t count_windows(const int32_t line[line_length], int32_t player, int32_t& window_count) {
+int32_t count_windows(const int32_t line[line_length], int32_t player, int32_t rule,
+                      int32_t& window_count) {
     int32_t tally[6] = {0, 0, 0, 0, 0, 0};
     int32_t k = 0;
     for (int32_t w = 0; w < 5; ++w) {
@@ -30,7 +36,7 @@ int32_t count_windows(const int32_t line[line_length], int32_t player, int32_t& 
             if (line[i] == 0) ++empty;
         }
         if (own + empty != 5 || own < 1) continue;
-        if (settings.rule != 0 && (line[w] == player || line[w + 6] == player)) continue;
+        if (rule != 0 && (line[w] == player || line[w + 6] == player)) continue;
         ++tally[own];
         if (own > k) k = own;
     }
@@ -38,32 +44,35 @@ int32_t count_windows(const int32_t line[line_length], int32_t player, int32_t& 
     return k;
 }
 
-void rate_cell(cell_rating& rating, const int32_t* board, int32_t x, int32_t y, int32_t player) {
-    rating = cell_rating{0, 0, 0, -1};
+cell_rating rating_from_windows(const uint8_t windows[4]) {
+    // The strongest direction by k, then n; on a full tie the earlier one.
+    uint8_t best = 0;
+    int32_t direction = -1;
     int32_t growing_directions = 0;
     int32_t threat_directions = 0;
     for (int32_t d = 0; d < 4; ++d) {
-        int32_t line[line_length];
-        extract_line(board, x, y, d, line);
-        int32_t n = 0;
-        const int32_t k = count_windows(line, player, n);
-        if (k == 0) continue;
-        if (k > rating.best_run) {
-            rating.best_run = k;
-            rating.run_windows = n;
-            rating.direction = d;
-        } else if (k == rating.best_run && n > rating.run_windows) {
-            rating.run_windows = n;
-            rating.direction = d;
+        const uint8_t v = windows[d];
+        if (v > best) {
+            best = v;
+            direction = d;
         }
-        if (k >= 2 || (k == 1 && n >= 2)) ++growing_directions;
-        if (k == 3 || (k == 2 && n >= 2)) ++threat_directions;
+        growing_directions += grows(v);
+        threat_directions += threatens(v);
     }
-    if (threat_directions >= 2) {
-        rating.combination = 2;
-    } else if (growing_directions >= 2) {
-        rating.combination = 1;
+    const int32_t combination = threat_directions >= 2 ? 2 : growing_directions >= 2 ? 1 : 0;
+    return cell_rating{best >> 3, best & 7, combination, direction};
+}
+
+void rate_cell(cell_rating& rating, const position& p, int32_t x, int32_t y, int32_t player) {
+    uint8_t windows[4];
+    for (int32_t d = 0; d < 4; ++d) {
+        int32_t line[line_length];
+        extract_line(p, x, y, d, line);
+        int32_t n = 0;
+        const int32_t k = count_windows(line, player, p.rule, n);
+        windows[d] = static_cast<uint8_t>(k * 8 + n);
     }
+    rating = rating_from_windows(windows);
 }
 
 }  // namespace mavik

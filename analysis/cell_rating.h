@@ -45,17 +45,24 @@ constexpr int32_t off_board = 2;
 
 inline int32_t opponent(int32_t player) { return -player; }
 
-// True when (x, y) lies in the board_size square.
-bool on_board(int32_t x, int32_t y);
+struct position;
 
-void extract_line(const int32_t* board, int32_t x, int32_t y, int32_t direction,
+// The plain reference: every call reads the line's cells from the grid and
+// counts its windows one by one. The fast code (analysis/rating_cache.h)
+// must give exactly what these give.
+void extract_line(const position& p, int32_t x, int32_t y, int32_t direction,
                   int32_t line[line_length]);
 
 // Returns the most own stones in one qualifying window (0 when none
 // qualifies); `window_count` receives how many qualifying windows hold that
 // many.
-int32_t count_windows(const int32_t line[line_length], int32_t player, int32_t& window_count);
+int32_t count_windows(const int32_t line[line_length], int32_t player, int32_t rule,
+                      int32_t& window_count);
 
-void rate_cell(cell_rating& rating, const int32_t* board, int32_t x, int32_t y, int32_t player);
+void rate_cell(cell_rating& rating, const position& p, int32_t x, int32_t y, int32_t player);
+
+// The rating from what the four directions give, each as k * 8 + n (k the
+// most own stones in a qualifying window, n how many windows hold k).
+cell_rating rating_from_windows(const uint8_t windows[4]);
 
 }  // namespace mavik

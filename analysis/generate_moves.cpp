@@ -1,10 +1,10 @@
 #include "analysis/generate_moves.h"
 
 #include <algorithm>
+#include <bit>
 
+#include "analysis/rating_cache.h"
 #include "analysis/threats.h"
-#include "protocol/game_record.h"
-#include "search/levels.h"
 
 namespace mavik {
 
@@ -44,57 +44,92 @@ int32_t first_candidate(const working_lists& lists, ts& output) {
     return output.count;
 }
 
-}  // namespace
+// The first cell in scan order where the mover completes five is the whole
+// answer.
+bool take_five(int32_t x, int32_t y, const cell_rating& own, ts& output, int32_t& score) {
+    append_rated(output, x, y, own, tag_win);
+    score = 1024;
+    return true;
+}
 
-int32_t generate_moves(const int32_t* board, int32_t player, int32_t depth, ts& output,
-                       int32_t& score) {
-    output.count = 0;
-    working_lists lists;
-
-    // 1. Scan.
-    for (int32_t x = 0; x < game.board_size; ++x) {
-        for (int32_t y = 0; y < game.board_size; ++y) {
-            if (board[cell_index(x, y)] != 0) continue;
-            cell_rating own;
-            rate_cell(own, board, x, y, player);
-            if (own.best_run == 4) {
-                append_rated(output, x, y, own, tag_win);
-                score = 1024;
-                return 1;
-            }
-            cell_rating opp;
-            rate_cell(opp, board, x, y, opponent(player));
-            if (own.best_run == 0 && opp.best_run == 0) continue;
-            if (own.best_run >= 1 && compare_ratings(own, opp) <= 0) {
-                int32_t tag = tag_quiet;
-                if (own.best_run == 3) {
-                    tag = tag_four;
-                    ++lists.own_four_count;
-                } else if (own.best_run == 2 && own.run_windows >= 2) {
-                    tag = tag_three;
-                }
-                append_rated(lists.own_moves, x, y, own, tag);
-            } else {
-                append_rated(lists.opponent_moves, x, y, opp, tag_quiet);
-                if (opp.best_run >= 3) ++lists.opponent_four_count;
-                if (own.best_run == 3) {
-                    append_rated(lists.own_moves, x, y, own, tag_four);
-                    ++lists.own_four_count;
-                }
-            }
+// Files one empty cell by its two ratings: a cell where the mover's rating
+// comes first or ties goes to own_moves, any other to opponent_moves, and a
+// cell where the mover makes a four goes to own_moves in either case.
+void file_cell(int32_t x, int32_t y, const cell_rating& own, const cell_rating& opp,
+               working_lists& lists) {
+    if (own.best_run == 0 && opp.best_run == 0) return;
+    if (own.best_run >= 1 && compare_ratings(own, opp) <= 0) {
+        int32_t tag = tag_quiet;
+        if (own.best_run == 3) {
+            tag = tag_four;
+            ++lists.own_four_count;
+        } else if (own.best_run == 2 && own.run_windows >= 2) {
+            tag = tag_three;
+        }
+        append_rated(lists.own_moves, x, y, own, tag);
+    } else {
+        append_rated(lists.opponent_moves, x, y, opp, tag_quiet);
+        if (opp.best_run >= 3) ++lists.opponent_four_count;
+        if (own.best_run == 3) {
+            append_rated(lists.own_moves, x, y, own, tag_four);
+            ++lists.own_four_count;
         }
     }
+}
 
-    // 2. Strongest first.
+// The plain scan: every empty cell of the square rated for both players.
+bool scan_every_cell(const position& p, int32_t player, working_lists& lists, ts& output,
+                     int32_t& score) {
+    for (int32_t x = 0; x < p.size; ++x) {
+        for (int32_t y = 0; y < p.size; ++y) {
+            if (p.cells[cell_index(x, y)] != 0) continue;
+            cell_rating own;
+            rate_cell(own, p, x, y, player);
+            if (own.best_run == 4) return take_five(x, y, own, output, score);
+            cell_rating opp;
+            rate_cell(opp, p, x, y, opponent(player));
+            file_cell(x, y, own, opp, lists);
+        }
+    }
+    return false;
+}
+
+// The fast scan: only the cells the cache marks as rated, in the same scan
+// order (the cell index x * 20 + y grows with x, then y).
+bool scan_rated_cells(position& p, int32_t player, working_lists& lists, ts& output,
+                      int32_t& score) {
+    refresh_ratings(p);
+    const int32_t own_slot = player_slot(player);
+    for (int32_t word = 0; word < cell_words; ++word) {
+        uint64_t rated = p.active[word];
+        while (rated != 0) {
+            const int32_t k = word * 64 + std::countr_zero(rated);
+            rated &= rated - 1;
+            const int32_t x = k / board_stride;
+            const int32_t y = k % board_stride;
+            const cell_rating& own = p.ratings[k][own_slot];
+            if (own.best_run == 4) return take_five(x, y, own, output, score);
+            file_cell(x, y, own, p.ratings[k][1 - own_slot], lists);
+        }
+    }
+    return false;
+}
+
+// Everything after the scan: the static score, the opponent's five, the
+// forcing checks and the quiet selection, on the sorted working lists.
+template <typename Rater>
+int32_t select_candidates(const Rater& rater, const position& p, int32_t player, int32_t depth,
+                          const depth_limits& limits, working_lists& lists, ts& output,
+                          int32_t& score) {
     sort_moves(lists.own_moves);
     sort_moves(lists.opponent_moves);
 
-    // 3. Static score.
+    // The static score.
     const int32_t own_sum = weight_sum(lists.own_moves, own_weights);
     const int32_t opponent_sum = weight_sum(lists.opponent_moves, opponent_weights);
     score = own_sum - opponent_sum;
 
-    // 4. Opponent five: block it, or the game is lost.
+    // The opponent's five: block it, or the game is lost.
     int32_t fives = 0;
     while (fives < lists.opponent_moves.count &&
            lists.opponent_moves.entries[fives].rating.best_run == 4) {
@@ -105,16 +140,16 @@ int32_t generate_moves(const int32_t* board, int32_t player, int32_t depth, ts& 
         return 1;
     }
 
-    // 5 to 7. Forcing moves.
+    // Forcing moves: own open fours, own double threats, replies to threats.
     if (lists.own_four_count != 0) {
         if (own_open_fours(lists, output)) return output.count;
-        if (own_double_threats(board, player, lists, output)) return output.count;
+        if (own_double_threats(rater, p, player, lists, output)) return output.count;
     }
-    if (lists.opponent_four_count != 0 && reply_to_threats(board, player, lists, output)) {
+    if (lists.opponent_four_count != 0 && reply_to_threats(rater, p, player, lists, output)) {
         return output.count;
     }
 
-    // 8. Quiet selection.
+    // The quiet selection, narrower with the depth.
     ts threat_moves;
     for (int32_t i = 0; i < lists.own_moves.count; ++i) {
         const move_entry& entry = lists.own_moves.entries[i];
@@ -124,7 +159,7 @@ int32_t generate_moves(const int32_t* board, int32_t player, int32_t depth, ts& 
     const bool ahead =
         lists.own_moves.count > 0 && lists.opponent_moves.count > 0 && own_sum >= opponent_sum;
 
-    if (depth <= levels.quiet_depth) {
+    if (depth <= limits.quiet_depth) {
         const width_cap cap = width_caps[std::min(depth, int32_t{2})][ahead ? 1 : 0];
         const int32_t own_kept =
             std::max(std::min(lists.own_moves.count, cap.own), threat_moves.count);
@@ -138,7 +173,7 @@ int32_t generate_moves(const int32_t* board, int32_t player, int32_t depth, ts& 
         }
         return output.count;
     }
-    if (depth <= levels.defence_depth) {
+    if (depth <= limits.defence_depth) {
         if (threat_moves.count == 0) return first_candidate(lists, output);
         for (int32_t i = 0; i < threat_moves.count; ++i) {
             const move_entry& entry = threat_moves.entries[i];
@@ -151,6 +186,32 @@ int32_t generate_moves(const int32_t* board, int32_t player, int32_t depth, ts& 
         append_entry(output, lists.own_moves.entries[i], tag_four);
     }
     return output.count;
+}
+
+}  // namespace
+
+generator_choice generator;
+
+int32_t generate_moves_plain(const position& p, int32_t player, int32_t depth,
+                             const depth_limits& limits, ts& output, int32_t& score) {
+    output.count = 0;
+    working_lists lists;
+    if (scan_every_cell(p, player, lists, output, score)) return 1;
+    return select_candidates(plain_rater{p}, p, player, depth, limits, lists, output, score);
+}
+
+int32_t generate_moves_fast(position& p, int32_t player, int32_t depth, const depth_limits& limits,
+                            ts& output, int32_t& score) {
+    output.count = 0;
+    working_lists lists;
+    if (scan_rated_cells(p, player, lists, output, score)) return 1;
+    return select_candidates(cached_rater{p}, p, player, depth, limits, lists, output, score);
+}
+
+int32_t generate_moves(position& p, int32_t player, int32_t depth, const depth_limits& limits,
+                       ts& output, int32_t& score) {
+    if (generator.plain) return generate_moves_plain(p, player, depth, limits, output, score);
+    return generate_moves_fast(p, player, depth, limits, output, score);
 }
 
 }  // namespace mavik

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "analysis/move_list.h"
+#include "analysis/position.h"
 
 namespace mavik {
 
@@ -43,7 +44,30 @@ constexpr width_cap width_caps[3][2] = {
 
 int32_t rating_weight_index(const cell_rating& rating);
 
-int32_t generate_moves(const int32_t* board, int32_t player, int32_t depth, ts& output,
-                       int32_t& score);
+// The depth limits of the level in force: how deep a node is searched after a
+// quiet move, a defence or three, and any other move; generation reads the
+// first two for its quiet selection.
+struct depth_limits {
+    int32_t quiet_depth;
+    int32_t defence_depth;
+    int32_t threat_depth;
+};
+
+// Which code generate_moves runs: the fast one, or the plain reference that
+// rates every empty cell from the grid (the benchmark compares them).
+struct generator_choice {
+    bool plain = false;
+};
+
+extern generator_choice generator;
+
+int32_t generate_moves(position& p, int32_t player, int32_t depth, const depth_limits& limits,
+                       ts& output, int32_t& score);
+
+// The two codes behind it; both give the same entries, tags and score.
+int32_t generate_moves_plain(const position& p, int32_t player, int32_t depth,
+                             const depth_limits& limits, ts& output, int32_t& score);
+int32_t generate_moves_fast(position& p, int32_t player, int32_t depth, const depth_limits& limits,
+                            ts& output, int32_t& score);
 
 }  // namespace mavik

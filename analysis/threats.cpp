@@ -1,6 +1,6 @@
 #include "analysis/threats.h"
 
-#include "protocol/game_record.h"
+#include "analysis/rating_cache.h"
 
 namespace mavik {
 
@@ -9,29 +9,28 @@ namespace {
 // Calls visit(x, y) for every cell of the line of `direction` centred on
 // (x, y) that lies on the board and is empty, in line order.
 template <typename Visit>
-void walk_line(const int32_t* board, int32_t x, int32_t y, int32_t direction, Visit visit) {
+void walk_line(const position& p, int32_t x, int32_t y, int32_t direction, Visit visit) {
     const direction_step step = direction_steps[direction];
     for (int32_t i = 0; i < line_length; ++i) {
         const int32_t cx = x + (i - 5) * step.dx;
         const int32_t cy = y + (i - 5) * step.dy;
-        if (on_board(cx, cy) && board[cell_index(cx, cy)] == 0) visit(cx, cy);
+        if (in_square(p, cx, cy) && p.cells[cell_index(cx, cy)] == 0) visit(cx, cy);
     }
 }
 
 // Of the three directions other than `first`, the one whose line through the
 // cell gives the opponent the most stones in a window, then the most such
 // windows, then the lowest index.
-int32_t second_direction(const int32_t* board, const move_entry& cell, int32_t threat_player,
+template <typename Rater>
+int32_t second_direction(const Rater& rater, const move_entry& cell, int32_t threat_player,
                          int32_t& second_k) {
     int32_t best = -1;
     int32_t best_windows = 0;
     second_k = -1;
     for (int32_t d = 0; d < 4; ++d) {
         if (d == cell.rating.direction) continue;
-        int32_t line[line_length];
-        extract_line(board, cell.x, cell.y, d, line);
         int32_t windows = 0;
-        const int32_t k = count_windows(line, threat_player, windows);
+        const int32_t k = rater.line_windows(cell.x, cell.y, d, threat_player, windows);
         if (best < 0 || k > second_k || (k == second_k && windows > best_windows)) {
             best = d;
             second_k = k;
@@ -52,8 +51,9 @@ bool own_open_fours(const working_lists& lists, ts& output) {
     return output.count > before;
 }
 
-bool own_double_threats(const int32_t* board, int32_t player, const working_lists& lists,
-                        ts& output) {
+template <typename Rater>
+bool own_double_threats(const Rater& rater, const position& p, int32_t player,
+                        const working_lists& lists, ts& output) {
     const int32_t before = output.count;
     for (int32_t i = 0; i < lists.own_four_count; ++i) {
         const move_entry& entry = lists.own_moves.entries[i];
@@ -61,24 +61,22 @@ bool own_double_threats(const int32_t* board, int32_t player, const working_list
         // The cells of the four's line where the mover can make a four; the
         // double threat holds only if the opponent can make a four at none.
         cell_list fours;
-        walk_line(board, entry.x, entry.y, entry.rating.direction, [&](int32_t x, int32_t y) {
-            cell_rating own;
-            rate_cell(own, board, x, y, player);
-            if (own.best_run == 3) uloz_tah_t(x, y, fours.cells, fours.count);
+        walk_line(p, entry.x, entry.y, entry.rating.direction, [&](int32_t x, int32_t y) {
+            if (rater.rate(x, y, player).best_run == 3) uloz_tah_t(x, y, fours.cells, fours.count);
         });
         bool rejected = false;
         for (int32_t j = 0; j < fours.count && !rejected; ++j) {
-            cell_rating theirs;
-            rate_cell(theirs, board, fours.cells[j].x, fours.cells[j].y, opponent(player));
-            rejected = theirs.best_run == 3;
+            rejected =
+                rater.rate(fours.cells[j].x, fours.cells[j].y, opponent(player)).best_run == 3;
         }
         if (!rejected) append_entry(output, entry, tag_four);
     }
     return output.count > before;
 }
 
-bool reply_to_threats(const int32_t* board, int32_t player, const working_lists& lists,
-                      ts& output) {
+template <typename Rater>
+bool reply_to_threats(const Rater& rater, const position& p, int32_t player,
+                      const working_lists& lists, ts& output) {
     const int32_t threat_player = opponent(player);
 
     // Selection: an open-four cell of the opponent, else a double-threat cell.
@@ -115,9 +113,8 @@ bool reply_to_threats(const int32_t* board, int32_t player, const working_lists&
     ts four_cells;
     ts three_cells;
     auto collect = [&](int32_t direction, bool take_threes) {
-        walk_line(board, threat_cell.x, threat_cell.y, direction, [&](int32_t x, int32_t y) {
-            cell_rating theirs;
-            rate_cell(theirs, board, x, y, threat_player);
+        walk_line(p, threat_cell.x, threat_cell.y, direction, [&](int32_t x, int32_t y) {
+            const cell_rating theirs = rater.rate(x, y, threat_player);
             if (theirs.best_run == 3 && theirs.run_windows >= 2) {
                 append_rated(open_four_cells, x, y, theirs, tag_defence);
             } else if (theirs.best_run == 3 && theirs.run_windows == 1) {
@@ -130,7 +127,7 @@ bool reply_to_threats(const int32_t* board, int32_t player, const working_lists&
     collect(threat_cell.rating.direction, false);
     if (lines == 2) {
         int32_t second_k = 0;
-        const int32_t second = second_direction(board, threat_cell, threat_player, second_k);
+        const int32_t second = second_direction(rater, threat_cell, threat_player, second_k);
         collect(second, second_k <= 2);
     }
 
@@ -155,5 +152,14 @@ bool reply_to_threats(const int32_t* board, int32_t player, const working_lists&
     }
     return true;
 }
+
+template bool own_double_threats(const plain_rater&, const position&, int32_t, const working_lists&,
+                                 ts&);
+template bool own_double_threats(const cached_rater&, const position&, int32_t,
+                                 const working_lists&, ts&);
+template bool reply_to_threats(const plain_rater&, const position&, int32_t, const working_lists&,
+                               ts&);
+template bool reply_to_threats(const cached_rater&, const position&, int32_t, const working_lists&,
+                               ts&);
 
 }  // namespace mavik

@@ -2,12 +2,14 @@
 // test and before the quiet selection. Each works on the generator's sorted
 // working lists: the first own_four_count entries of own_moves are exactly
 // the mover's fours, the first opponent_four_count entries of opponent_moves
-// exactly the opponent's fours (no opponent five is left by then).
+// exactly the opponent's fours (no opponent five is left by then). The rater
+// (analysis/rating_cache.h) rates the cells along the threat lines.
 #pragma once
 
 #include <cstdint>
 
 #include "analysis/move_list.h"
+#include "analysis/position.h"
 
 namespace mavik {
 
@@ -20,8 +22,11 @@ struct working_lists {
 
 // Each returns true when it appended to `output` and the generator returns.
 bool own_open_fours(const working_lists& lists, ts& output);
-bool own_double_threats(const int32_t* board, int32_t player, const working_lists& lists,
-                        ts& output);
-bool reply_to_threats(const int32_t* board, int32_t player, const working_lists& lists, ts& output);
+template <typename Rater>
+bool own_double_threats(const Rater& rater, const position& p, int32_t player,
+                        const working_lists& lists, ts& output);
+template <typename Rater>
+bool reply_to_threats(const Rater& rater, const position& p, int32_t player,
+                      const working_lists& lists, ts& output);
 
 }  // namespace mavik

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/position.h"
 #include "core/settings.h"
 #include "protocol/command_loop.h"
 #include "protocol/engine_thread.h"
@@ -277,7 +278,9 @@ void run_bench_job(void* context) {
     const int32_t player = set_up(*job->position, job->level);
     const int64_t nodes_before = counters.nodes_searched;
     const auto start = std::chrono::steady_clock::now();
-    const cell move = choose_move(game.board, player);
+    position p;
+    load_position(p, game.board, game.board_size, settings.rule);
+    const cell move = choose_move(p, player);
     const auto stop = std::chrono::steady_clock::now();
     job->result.move = move;
     job->result.nodes = counters.nodes_searched - nodes_before;

@@ -2,22 +2,21 @@
 
 #include <cstdio>
 
+#include "core/board.h"
 #include "core/engine_exit.h"
 #include "core/output.h"
-#include "protocol/game_record.h"
 #include "search/trans_tree.h"
 
 namespace mavik {
 
 diagnostics_state diagnostics;
 
-void tisk(const int32_t* board, char notation) {
+void tisk(const int32_t* board, int32_t size, char notation) {
     if (notation != 's' && notation != 'n') {
         write_err("tisk: neznamy priznak %c\n", notation);
         stop_engine(1);
     }
     constexpr char stone_chars[] = "o.x";
-    const int32_t size = game.board_size;
     for (int32_t y = size - 1; y >= 0; --y) {
         write_out("%2d", notation == 's' ? y + 1 : y);
         for (int32_t x = 0; x < size; ++x) {

@@ -16,9 +16,9 @@ struct diagnostics_state {
 
 extern diagnostics_state diagnostics;
 
-// Prints a board: notation 's' labels rows 1..N and columns a, b, ...;
+// Prints the size x size square of a grid: notation 's' labels rows 1..N and columns a, b, ...;
 // notation 'n' labels both with protocol coordinates 0..N-1.
-void tisk(const int32_t* board, char notation);
+void tisk(const int32_t* board, int32_t size, char notation);
 
 // The name of a cell, "h8" for (7, 7), in a buffer that every call overwrites.
 const char* move_name(int32_t x, int32_t y);

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/cell_keys.h"
 #include "core/settings.h"
 #include "diagnostics/printers.h"
 #include "protocol/game_commands.h"
@@ -12,7 +13,6 @@
 #include "protocol/io.h"
 #include "protocol/position_entry.h"
 #include "search/clock.h"
-#include "search/hash.h"
 #include "search/levels.h"
 
 namespace mavik {

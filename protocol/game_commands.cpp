@@ -1,5 +1,7 @@
 #include "protocol/game_commands.h"
 
+#include "analysis/position.h"
+#include "core/settings.h"
 #include "protocol/game_record.h"
 #include "protocol/io.h"
 #include "search/calibration.h"
@@ -13,14 +15,16 @@ const char* const init_error = "ERROR Board isn't initialized. Use: 'START size'
 namespace {
 
 void calibrate_if_due() {
-    if (levels.nodes_per_second == 0) levels.max_level = calibrate_level();
+    if (levels.nodes_per_second == 0) levels.max_level = calibrate_level(game.board_size);
 }
 
 }  // namespace
 
 void engine_reply() {
     calibrate_if_due();
-    const cell move = choose_move(game.board, game.engine_stone);
+    position engine_position;
+    load_position(engine_position, game.board, game.board_size, settings.rule);
+    const cell move = choose_move(engine_position, game.engine_stone);
     place_stone(move.x, move.y, game.engine_stone);
     write_out("%d,%d\n", move.x, move.y);
 }

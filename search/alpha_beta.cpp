@@ -1,7 +1,6 @@
 #include "search/alpha_beta.h"
 
 #include "analysis/generate_moves.h"
-#include "protocol/game_record.h"
 #include "search/hash.h"
 #include "search/levels.h"
 #include "search/trans_tree.h"
@@ -11,15 +10,15 @@ namespace mavik {
 namespace {
 
 // True when a node with several candidates is answered by its static score.
-bool beyond_depth(int32_t depth, int32_t tag, int32_t score) {
-    if (tag == tag_quiet && depth > levels.quiet_depth) return true;
-    if (tag >= tag_defence && tag <= tag_three && depth > levels.defence_depth) return true;
-    if (depth > levels.threat_depth) return true;
-    return score < -40 && depth <= levels.defence_depth;
+bool beyond_depth(const depth_limits& limits, int32_t depth, int32_t tag, int32_t score) {
+    if (tag == tag_quiet && depth > limits.quiet_depth) return true;
+    if (tag >= tag_defence && tag <= tag_three && depth > limits.defence_depth) return true;
+    if (depth > limits.threat_depth) return true;
+    return score < -40 && depth <= limits.defence_depth;
 }
 
-int32_t store_node(const int32_t* board, int32_t alpha, int32_t beta, int32_t value) {
-    const hash_pair key = hash(board, -beta, -alpha);
+int32_t store_node(const position& p, int32_t alpha, int32_t beta, int32_t value) {
+    const hash_pair key = hash(p, -beta, -alpha);
     // A key already present is dropped, and the new value with it, so the key
     // is free for the next store.
     if (trans_insert(counters.tree, key.h0, key.h1, -value) == trans_present) {
@@ -31,17 +30,17 @@ int32_t store_node(const int32_t* board, int32_t alpha, int32_t beta, int32_t va
 
 }  // namespace
 
-int32_t alpha_beta(int32_t* board, int32_t player, int32_t depth, int32_t alpha, int32_t beta,
+int32_t alpha_beta(position& p, int32_t player, int32_t depth, int32_t alpha, int32_t beta,
                    int32_t tag) {
     ts list;
     int32_t score = 0;
-    const int32_t n = generate_moves(board, player, depth, list, score);
+    const int32_t n = generate_moves(p, player, depth, levels.in_force, list, score);
     if (n == 1) {
         if (list.entries[0].move_tag == tag_win) return win_value - depth;
         if (list.entries[0].move_tag == tag_lost) return depth - win_value;
     } else if (n == 0) {
         return no_candidate_value;
-    } else if (beyond_depth(depth, tag, score)) {
+    } else if (beyond_depth(levels.in_force, depth, tag, score)) {
         return score;
     }
 
@@ -53,23 +52,22 @@ int32_t alpha_beta(int32_t* board, int32_t player, int32_t depth, int32_t alpha,
     int32_t a = alpha;
     for (int32_t i = 0; i < n; ++i) {
         const move_entry& move = list.entries[i];
-        const int32_t k = cell_index(move.x, move.y);
-        board[k] = player;
-        const hash_pair key = hash(board, a, beta);
+        place(p, move.x, move.y, player);
+        const hash_pair key = hash(p, a, beta);
         const trans_node* known = trans_find(counters.tree, key.h0);
         int32_t v;
         if (known != nullptr && known->h1 == key.h1) {
             v = known->cena;
         } else {
-            v = -alpha_beta(board, -player, depth + 1, -beta, -a, move.move_tag);
+            v = -alpha_beta(p, -player, depth + 1, -beta, -a, move.move_tag);
         }
-        board[k] = 0;
+        remove(p, move.x, move.y);
         if (v > a) {
-            if (v >= beta) return store_node(board, alpha, beta, beta);
+            if (v >= beta) return store_node(p, alpha, beta, beta);
             a = v;
         }
     }
-    return store_node(board, alpha, beta, a);
+    return store_node(p, alpha, beta, a);
 }
 
 }  // namespace mavik

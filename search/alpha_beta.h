@@ -7,12 +7,14 @@
 
 #include <cstdint>
 
+#include "analysis/position.h"
+
 namespace mavik {
 
 constexpr int32_t win_value = 1024;
 constexpr int32_t no_candidate_value = -512;
 
-int32_t alpha_beta(int32_t* board, int32_t player, int32_t depth, int32_t alpha, int32_t beta,
+int32_t alpha_beta(position& p, int32_t player, int32_t depth, int32_t alpha, int32_t beta,
                    int32_t tag);
 
 }  // namespace mavik

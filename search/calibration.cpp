@@ -1,7 +1,6 @@
 #include "search/calibration.h"
 
 #include "core/settings.h"
-#include "protocol/game_record.h"
 #include "search/choose_move.h"
 #include "search/levels.h"
 
@@ -23,11 +22,12 @@ int32_t level_for_speed(int32_t speed, double timeout_turn) {
     return top_level;
 }
 
-int32_t calibrate_level() {
-    int32_t scratch[board_cells] = {};
-    clear_board(scratch);
-    const int32_t c = (game.board_size - 1) / 2;
-    scratch[cell_index(c, c)] = 1;
+int32_t calibrate_level(int32_t board_size) {
+    const int32_t empty[board_cells] = {};
+    position scratch;
+    load_position(scratch, empty, board_size, settings.rule);
+    const int32_t c = (board_size - 1) / 2;
+    place(scratch, c, c, 1);
     set_level(0);
     choose_move(scratch, -1);
     const int32_t level = level_for_speed(levels.nodes_per_second, settings.timeout_turn);

@@ -13,8 +13,9 @@ namespace mavik {
 
 constexpr int32_t node_budget[5] = {200, 3000, 16000, 30000, 80000};
 
-// The level that fits timeout_turn at the measured speed, already installed.
-int32_t calibrate_level();
+// The level that fits timeout_turn at the measured speed, already installed;
+// the benchmark search runs on a board of `board_size` with one stone.
+int32_t calibrate_level(int32_t board_size);
 
 // The highest level whose budget fits `timeout_turn` seconds at `speed`.
 int32_t level_for_speed(int32_t speed, double timeout_turn);

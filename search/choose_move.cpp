@@ -33,14 +33,14 @@ struct tree_holder {
 
 // The move when the generator finds no candidate: none on a board without an
 // empty cell, the centre of a board without stones, else the first empty cell.
-cell move_without_candidates(const int32_t* board) {
-    const int32_t size = game.board_size;
+cell move_without_candidates(const position& p) {
+    const int32_t size = p.size;
     bool has_stone = false;
     bool has_empty = false;
     cell first_empty{0, 0};
     for (int32_t x = 0; x < size; ++x) {
         for (int32_t y = 0; y < size; ++y) {
-            if (board[cell_index(x, y)] != 0) {
+            if (p.cells[cell_index(x, y)] != 0) {
                 has_stone = true;
             } else if (!has_empty) {
                 has_empty = true;
@@ -61,7 +61,7 @@ cell move_without_candidates(const int32_t* board) {
 
 }  // namespace
 
-cell choose_move(int32_t* board, int32_t player) {
+cell choose_move(position& p, int32_t player) {
     counters.search_start = read_clock();
     counters.clock_checks = 1;
     if (levels.turn_demotion != 0) {
@@ -72,24 +72,23 @@ cell choose_move(int32_t* board, int32_t player) {
 
     ts list;
     int32_t score = 0;
-    const int32_t n = generate_moves(board, player, 0, list, score);
+    const int32_t n = generate_moves(p, player, 0, levels.in_force, list, score);
     if (n == 1) return cell{list.entries[0].x, list.entries[0].y};
-    if (n == 0) return move_without_candidates(board);
+    if (n == 0) return move_without_candidates(p);
 
     int32_t a = -win_value;
     int32_t best = -win_value - 1;
     int32_t best_index = 0;
     for (int32_t i = 0; i < n; ++i) {
         const move_entry& move = list.entries[i];
-        const int32_t k = cell_index(move.x, move.y);
-        board[k] = player;
-        const int32_t v = -alpha_beta(board, -player, 1, -win_value, -a, move.move_tag);
+        place(p, move.x, move.y, player);
+        const int32_t v = -alpha_beta(p, -player, 1, -win_value, -a, move.move_tag);
         if (v > best) {
             a = v;
             best = v;
             best_index = i;
         }
-        board[k] = 0;
+        remove(p, move.x, move.y);
     }
     write_out("MESSAGE Value...%d\n", best);
     counters.nodes_searched += counters.node_count - 1;

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
-#include "protocol/game_record.h"
+#include "analysis/position.h"
+#include "core/board.h"
 
 namespace mavik {
 
-cell choose_move(int32_t* board, int32_t player);
+// The position is left as it was found.
+cell choose_move(position& p, int32_t player);
 
 }  // namespace mavik

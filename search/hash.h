@@ -1,34 +1,36 @@
 // Keys of a position under a search window.
 //
-// hash_keys: K0 and K1, one signed 32-bit key per cell of the 20 x 20
-// storage (index x*20 + y), drawn from a default-constructed std::mt19937 at
-// the first call of hash: K0 for all 400 cells in scan order, then K1.
-// The window bounds are mixed into both keys, so a value is found again only
-// under the window for which it was stored. All arithmetic wraps modulo 2^32.
+// The keys K0 and K1 of every cell are in core/cell_keys.h. Scanning the
+// stones in order (x outer, y inner), each +1 stone feeds h0 = h0 * 16807 +
+// K0 + low and h1 = h1 * 16807 + K1 + high, each -1 stone h0 = h0 * 16807 +
+// K1 + high and h1 = h1 * 16807 + K0 + low, all wrapping modulo 2^32. The
+// window bounds are mixed into both keys, so a value is found again only
+// under the window for which it was stored.
 #pragma once
 
 #include <cstdint>
 
-#include "protocol/game_record.h"
+#include "analysis/position.h"
 
 namespace mavik {
-
-struct hash_keys {
-    int32_t k0[board_cells] = {};
-    int32_t k1[board_cells] = {};
-    bool pending = true;
-};
 
 struct hash_pair {
     int32_t h0;
     int32_t h1;
 };
 
-extern hash_keys keys;
+// The keys from the stone terms the position keeps with its stones: the
+// scan's sums split into what the stones give and what the window gives.
+inline hash_pair hash(const position& p, int32_t low, int32_t high) {
+    const stone_terms& all = p.terms[1];
+    const uint32_t low_bits = static_cast<uint32_t>(low);
+    const uint32_t high_bits = static_cast<uint32_t>(high);
+    return hash_pair{static_cast<int32_t>(all.a0 + low_bits * all.plus + high_bits * all.minus),
+                     static_cast<int32_t>(all.a1 + high_bits * all.plus + low_bits * all.minus)};
+}
 
-void fill_hash_keys();
-void reset_hash_keys();
-
-hash_pair hash(const int32_t* board, int32_t low, int32_t high);
+// The plain reference: the scan itself over the size x size square of a grid.
+// A cell holding anything but -1, 0 and +1 stops the engine.
+hash_pair hash_scan(const int32_t* grid, int32_t size, int32_t low, int32_t high);
 
 }  // namespace mavik

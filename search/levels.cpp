@@ -3,7 +3,6 @@
 #include "core/engine_exit.h"
 #include "core/output.h"
 #include "core/settings.h"
-#include "protocol/game_record.h"
 #include "search/clock.h"
 
 namespace mavik {
@@ -17,10 +16,7 @@ void reset_levels() {
 }
 
 void set_level(int32_t level) {
-    const level_row& row = level_table[level];
-    levels.quiet_depth = row.quiet_depth;
-    levels.defence_depth = row.defence_depth;
-    levels.threat_depth = row.threat_depth;
+    levels.in_force = level_table[level];
     write_out("MESSAGE Level...%d\n", level);
     flush_out();
 }

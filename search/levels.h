@@ -5,8 +5,8 @@
 // three, and after any move; quiet_depth <= defence_depth <= threat_depth.
 //
 // level_state
-//   quiet_depth, defence_depth, threat_depth  the level in force, read at
-//                      every node; only set_level installs it
+//   in_force           the depth limits of the level in force, read at every
+//                      node; only set_level installs them
 //   max_level          0..4, the level of the game; every move choice starts at it
 //   nodes_per_second   measured speed; 0: not measured since the last reset
 //   turn_demotion      0: level in force is max_level; 1: max_level - 1
@@ -23,17 +23,13 @@
 
 #include <cstdint>
 
+#include "analysis/generate_moves.h"
+
 namespace mavik {
 
 struct trans_node;
 
-struct level_row {
-    int32_t quiet_depth;
-    int32_t defence_depth;
-    int32_t threat_depth;
-};
-
-constexpr level_row level_table[5] = {
+constexpr depth_limits level_table[5] = {
     {2, 2, 2}, {4, 4, 8}, {4, 6, 12}, {4, 6, 20}, {4, 8, 20},
 };
 
@@ -43,9 +39,7 @@ constexpr int32_t top_level = 4;
 constexpr int32_t unbounded_speed = 2147483647;
 
 struct level_state {
-    int32_t quiet_depth = 0;
-    int32_t defence_depth = 0;
-    int32_t threat_depth = 0;
+    depth_limits in_force = {0, 0, 0};
     int32_t max_level = 0;
     int32_t nodes_per_second = 0;
     int32_t turn_demotion = 0;

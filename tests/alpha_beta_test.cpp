@@ -39,14 +39,14 @@ class alpha_beta_test : public engine_test {
     int32_t search(int32_t player, int32_t depth, int32_t alpha, int32_t beta, int32_t tag) {
         int32_t before[board_cells];
         std::memcpy(before, game.board, sizeof before);
-        const int32_t value = alpha_beta(game.board, player, depth, alpha, beta, tag);
+        const int32_t value = alpha_beta(board_position(), player, depth, alpha, beta, tag);
         EXPECT_EQ(std::memcmp(before, game.board, sizeof before), 0) << "board changed";
         return value;
     }
     // The entry a node of the game board stores after a search under
     // (alpha, beta), or none.
     static const trans_node* own_entry(int32_t alpha, int32_t beta) {
-        const hash_pair key = hash(game.board, -beta, -alpha);
+        const hash_pair key = hash(board_position(), -beta, -alpha);
         const trans_node* found = trans_find(counters.tree, key.h0);
         return found != nullptr && found->h1 == key.h1 ? found : nullptr;
     }
@@ -65,7 +65,7 @@ struct generated {
 generated generate(int32_t player, int32_t depth) {
     generated g;
     g.score = 0;
-    g.count = generate_moves(game.board, player, depth, g.list, g.score);
+    g.count = generate_moves(board_position(), player, depth, levels.in_force, g.list, g.score);
     return g;
 }
 
@@ -337,7 +337,7 @@ TEST_F(alpha_beta_test, child_stores_the_value_its_parent_computes) {
     // o's node is keyed as x looked it up, with the window x searched it in,
     // and holds x's value of the move.
     game.board[cell_index(forced_block.x, forced_block.y)] = 1;
-    const hash_pair key = hash(game.board, -1024, 1024);
+    const hash_pair key = hash(board_position(), -1024, 1024);
     game.board[cell_index(forced_block.x, forced_block.y)] = 0;
     const trans_node* entry = trans_find(counters.tree, key.h0);
     ASSERT_NE(entry, nullptr);
@@ -349,7 +349,7 @@ TEST_F(alpha_beta_test, transposition_hit_supplies_the_value) {
     set_level(0);
     draw_forced_line();
     game.board[cell_index(forced_block.x, forced_block.y)] = 1;
-    const hash_pair key = hash(game.board, -1024, 1024);
+    const hash_pair key = hash(board_position(), -1024, 1024);
     game.board[cell_index(forced_block.x, forced_block.y)] = 0;
     ASSERT_EQ(trans_insert(counters.tree, key.h0, key.h1, 77), trans_done);
 
@@ -362,7 +362,7 @@ TEST_F(alpha_beta_test, same_h0_with_other_h1_is_searched_and_dropped) {
     set_level(0);
     draw_forced_line();
     game.board[cell_index(forced_block.x, forced_block.y)] = 1;
-    const hash_pair key = hash(game.board, -1024, 1024);
+    const hash_pair key = hash(board_position(), -1024, 1024);
     game.board[cell_index(forced_block.x, forced_block.y)] = 0;
     ASSERT_EQ(trans_insert(counters.tree, key.h0, key.h1 + 1, 77), trans_done);
 
@@ -389,7 +389,7 @@ TEST_F(alpha_beta_test, later_candidates_are_looked_up_under_the_raised_bound) {
     const int32_t raised = -reply.score;
 
     game.board[cell_index(second.x, second.y)] = 1;
-    const hash_pair key = hash(game.board, raised, 1024);
+    const hash_pair key = hash(board_position(), raised, 1024);
     game.board[cell_index(second.x, second.y)] = 0;
     ASSERT_EQ(trans_insert(counters.tree, key.h0, key.h1, 500), trans_done);
     EXPECT_EQ(search(1, 2, -1024, 1024, tag_quiet), 500);
@@ -493,7 +493,7 @@ struct deep_search_job {
 
 void deep_search_task(void* context) {
     deep_search_job* job = static_cast<deep_search_job*>(context);
-    job->value = alpha_beta(game.board, 1, 3, -1024, 1024, tag_quiet);
+    job->value = alpha_beta(board_position(), 1, 3, -1024, 1024, tag_quiet);
 }
 
 TEST_F(alpha_beta_test, long_forced_line_is_followed_to_its_end) {

@@ -57,7 +57,7 @@ TEST_F(calibration_test, timeout_turn_zero_fixes_level_zero) {
     EXPECT_EQ(out(), "MESSAGE Level...0\n");
     EXPECT_EQ(levels.nodes_per_second, 1);  // counts as measured: no calibration follows
     EXPECT_EQ(levels.max_level, 0);
-    EXPECT_EQ(levels.threat_depth, level_table[0].threat_depth);
+    EXPECT_EQ(levels.in_force.threat_depth, level_table[0].threat_depth);
 
     // Another value afterwards leaves level 0 in place.
     out_.str("");
@@ -130,15 +130,15 @@ TEST_F(calibration_test, frozen_clock_calibrates_to_the_top_level) {
     search_clock.source = frozen_clock;
     game.board_size = 15;
     settings.timeout_turn = 30;
-    EXPECT_EQ(calibrate_level(), 4);
+    EXPECT_EQ(calibrate_level(game.board_size), 4);
     const std::vector<std::string> lines = split_lines(out());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "MESSAGE Level...0");
     EXPECT_EQ(lines[1].rfind("MESSAGE Value...", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2], "MESSAGE Level...4");
     EXPECT_EQ(levels.nodes_per_second, unbounded_speed);
-    EXPECT_EQ(levels.threat_depth, level_table[4].threat_depth);
-    EXPECT_EQ(levels.defence_depth, level_table[4].defence_depth);
+    EXPECT_EQ(levels.in_force.threat_depth, level_table[4].threat_depth);
+    EXPECT_EQ(levels.in_force.defence_depth, level_table[4].defence_depth);
     EXPECT_EQ(counters.tree, nullptr);
 }
 
@@ -147,7 +147,7 @@ TEST_F(calibration_test, measured_speed_decides_the_level) {
     search_clock.source = one_second_per_reading;
     game.board_size = 15;
     settings.timeout_turn = 30;
-    const int32_t level = calibrate_level();
+    const int32_t level = calibrate_level(game.board_size);
     // The first time check comes one second after the start, so the speed is
     // the node count at that check: at least 129 nodes of a level-0 search of
     // one stone. Below 533 nodes per second, level 1 (3000 nodes) fits in
@@ -163,7 +163,7 @@ TEST_F(calibration_test, measured_speed_decides_the_level) {
 using tree_entries = std::vector<std::tuple<int32_t, int32_t, int32_t>>;
 tree_entries first_check_entries;
 bool first_check_taken = false;
-level_row level_at_first_check{};
+depth_limits level_at_first_check{};
 
 void collect(const trans_node* node, tree_entries& entries) {
     if (node == nullptr) return;
@@ -182,7 +182,8 @@ int64_t fingerprint_clock() {
         first_check_taken = true;
         first_check_entries.clear();
         collect(counters.tree, first_check_entries);
-        level_at_first_check = {levels.quiet_depth, levels.defence_depth, levels.threat_depth};
+        level_at_first_check = {levels.in_force.quiet_depth, levels.in_force.defence_depth,
+                                levels.in_force.threat_depth};
         throw stop_search{};
     }
     return 0;
@@ -206,10 +207,12 @@ tree_entries fingerprint(F search) {
 
 tree_entries benchmark_like(int32_t c, int32_t player) {
     return fingerprint([c, player] {
-        int32_t grid[board_cells] = {};
-        grid[cell_index(c, c)] = 1;
+        const int32_t empty[board_cells] = {};
+        position p;
+        load_position(p, empty, game.board_size, settings.rule);
+        place(p, c, c, 1);
         set_level(0);
-        choose_move(grid, player);
+        choose_move(p, player);
     });
 }
 
@@ -230,7 +233,7 @@ TEST_F(calibration_test, benchmark_stone_stands_on_the_centre_and_the_board_is_u
         int32_t before[board_cells];
         std::memcpy(before, game.board, sizeof before);
 
-        const tree_entries calibrated = fingerprint([] { calibrate_level(); });
+        const tree_entries calibrated = fingerprint([] { calibrate_level(game.board_size); });
         EXPECT_EQ(std::memcmp(before, game.board, sizeof before), 0);
         EXPECT_EQ(calibrated, benchmark_like(c.centre, -1));
         // The fingerprint tells the cells and the players apart.
@@ -248,7 +251,7 @@ TEST_F(calibration_test, pending_demotion_makes_the_benchmark_run_at_the_old_lev
         levels.turn_demotion = 2;
         set_level(0);
         out_.str("");
-        calibrate_level();
+        calibrate_level(game.board_size);
     });
     // The calibration installs level 0, then the move choice puts back 2.
     EXPECT_EQ(out(), "MESSAGE Level...0\nMESSAGE Level...2\n");

@@ -38,7 +38,7 @@ TEST_P(rate_cell_test, rates_the_marked_cell) {
     settings.rule = c.rule;
 
     cell_rating rating{-7, -7, -7, -7};
-    rate_cell(rating, game.board, marked.x, marked.y, c.player);
+    rate_cell(rating, board_position(), marked.x, marked.y, c.player);
 
     EXPECT_EQ(rating.best_run, c.expected.best_run);
     EXPECT_EQ(rating.run_windows, c.expected.run_windows);
@@ -699,9 +699,8 @@ class count_windows_test : public engine_test, public ::testing::WithParamInterf
 
 TEST_P(count_windows_test, finds_the_fullest_qualifying_window) {
     const window_case& c = GetParam();
-    settings.rule = c.rule;
     int32_t windows = 99;
-    EXPECT_EQ(count_windows(c.line, c.player, windows), c.k);
+    EXPECT_EQ(count_windows(c.line, c.player, c.rule, windows), c.k);
     EXPECT_EQ(windows, c.windows);
 }
 
@@ -769,7 +768,7 @@ TEST_P(extract_line_test, reads_the_eleven_cells_centred_on_the_cell) {
     int32_t line[line_length];
     for (int32_t& element : line)
         element = -7;
-    extract_line(game.board, c.x, c.y, c.direction, line);
+    extract_line(board_position(), c.x, c.y, c.direction, line);
     for (int32_t i = 0; i < line_length; ++i)
         EXPECT_EQ(line[i], c.expected[i]) << "element " << i;
 }

@@ -23,7 +23,7 @@ class choose_move_test : public engine_test {
     cell choose_for_x() {
         int32_t before[board_cells];
         std::memcpy(before, game.board, sizeof before);
-        const cell move = choose_move(game.board, 1);
+        const cell move = choose_move(board_position(), 1);
         EXPECT_EQ(std::memcmp(before, game.board, sizeof before), 0) << "board changed";
         EXPECT_EQ(counters.tree, nullptr);
         return move;
@@ -32,7 +32,7 @@ class choose_move_test : public engine_test {
     int stop_status() {
         int status = -1;
         try {
-            choose_move(game.board, 1);
+            choose_move(board_position(), 1);
         } catch (const engine_exit& exit) {
             status = exit.status;
         }
@@ -108,7 +108,7 @@ int64_t frozen_clock() { return 4242; }
 int32_t candidates_for_x() {
     ts list;
     int32_t score = 0;
-    return generate_moves(game.board, 1, 0, list, score);
+    return generate_moves(board_position(), 1, 0, levels.in_force, list, score);
 }
 
 TEST_F(choose_move_test, forced_move_is_returned_without_a_search) {
@@ -129,7 +129,7 @@ TEST_F(choose_move_test, earliest_of_equal_values_is_chosen) {
     draw_open_three();
     ts list;
     int32_t score = 0;
-    ASSERT_EQ(generate_moves(game.board, 1, 0, list, score), 2);
+    ASSERT_EQ(generate_moves(board_position(), 1, 0, levels.in_force, list, score), 2);
     ASSERT_EQ(list.entries[0].x, 4);
     ASSERT_EQ(list.entries[1].x, 8);
     out_.str("");
@@ -196,7 +196,7 @@ TEST_F(choose_move_test, pending_demotion_is_undone_first) {
         choose_for_x();
         EXPECT_EQ(out(), c.output) << c.name;
         EXPECT_EQ(levels.turn_demotion, 0) << c.name;
-        EXPECT_EQ(levels.threat_depth, level_table[3].threat_depth) << c.name;
+        EXPECT_EQ(levels.in_force.threat_depth, level_table[3].threat_depth) << c.name;
     }
 }
 

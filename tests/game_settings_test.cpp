@@ -149,9 +149,9 @@ TEST_F(settings_test, timeout_turn_0_fixes_level_0_and_counts_as_measured) {
     EXPECT_EQ(out(), "MESSAGE Level...0\n");
     EXPECT_EQ(levels.max_level, 0);
     EXPECT_EQ(levels.nodes_per_second, 1);
-    EXPECT_EQ(levels.quiet_depth, 2);
-    EXPECT_EQ(levels.defence_depth, 2);
-    EXPECT_EQ(levels.threat_depth, 2);
+    EXPECT_EQ(levels.in_force.quiet_depth, 2);
+    EXPECT_EQ(levels.in_force.defence_depth, 2);
+    EXPECT_EQ(levels.in_force.threat_depth, 2);
 }
 
 TEST_F(settings_test, other_timeout_turn_leaves_the_level_alone) {

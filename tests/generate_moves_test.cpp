@@ -54,7 +54,8 @@ TEST_P(generate_moves_test, returns_the_candidates_in_order) {
 
     ts output;
     int32_t score = -9999;
-    const int32_t count = generate_moves(game.board, c.player, c.depth, output, score);
+    const int32_t count =
+        generate_moves(board_position(), c.player, c.depth, levels.in_force, output, score);
 
     ASSERT_EQ(count, static_cast<int32_t>(c.moves.size()));
     EXPECT_EQ(output.count, count);
@@ -938,7 +939,8 @@ TEST_F(generate_moves_entries, carry_the_rating_they_were_collected_with) {
         set_board_rows(c.rows);
         ts output;
         int32_t score = 0;
-        ASSERT_EQ(generate_moves(game.board, x_player, c.depth, output, score), 1);
+        ASSERT_EQ(
+            generate_moves(board_position(), x_player, c.depth, levels.in_force, output, score), 1);
         const cell_rating& rating = output.entries[0].rating;
         EXPECT_EQ(rating.best_run, c.first.best_run);
         EXPECT_EQ(rating.run_windows, c.first.run_windows);
@@ -970,9 +972,9 @@ TEST_F(generate_moves_entries, follow_the_level_installed_between_calls) {
     ts output;
     int32_t score = 0;
     set_level(0);
-    EXPECT_EQ(generate_moves(game.board, x_player, 4, output, score), 1);
+    EXPECT_EQ(generate_moves(board_position(), x_player, 4, levels.in_force, output, score), 1);
     set_level(1);
-    EXPECT_EQ(generate_moves(game.board, x_player, 4, output, score), 4);
+    EXPECT_EQ(generate_moves(board_position(), x_player, 4, levels.in_force, output, score), 4);
     EXPECT_EQ(out(), "MESSAGE Level...0\nMESSAGE Level...1\n");
 }
 

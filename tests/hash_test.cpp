@@ -4,6 +4,8 @@
 #include <random>
 #include <string>
 
+#include "analysis/position.h"
+#include "core/cell_keys.h"
 #include "protocol/game_record.h"
 #include "protocol/io.h"
 #include "test_support.h"
@@ -40,11 +42,23 @@ int32_t as_signed(uint32_t value) { return static_cast<int32_t>(value); }
 
 const int32_t empty_grid[board_cells] = {};
 
+// The keys of a grid's board_size square by the scan, checked against the
+// keys a position loaded from the grid keeps with its stones.
+hash_pair keys_of(const int32_t* grid, int32_t low, int32_t high) {
+    const hash_pair scanned = hash_scan(grid, game.board_size, low, high);
+    position p;
+    load_position(p, grid, game.board_size, 1);
+    const hash_pair kept = hash(p, low, high);
+    EXPECT_EQ(kept.h0, scanned.h0) << "h0 kept with the stones";
+    EXPECT_EQ(kept.h1, scanned.h1) << "h1 kept with the stones";
+    return scanned;
+}
+
 TEST_F(hash_test, empty_board_gives_zero_keys_under_any_window) {
     game.board_size = 15;
     const int32_t windows[][2] = {{0, 0}, {-1024, 1024}, {7, -3}, {INT32_MIN, INT32_MAX}};
     for (const auto& window : windows) {
-        const hash_pair h = hash(empty_grid, window[0], window[1]);
+        const hash_pair h = keys_of(empty_grid, window[0], window[1]);
         EXPECT_EQ(h.h0, 0) << window[0] << "," << window[1];
         EXPECT_EQ(h.h1, 0) << window[0] << "," << window[1];
     }
@@ -68,7 +82,7 @@ TEST_F(hash_test, single_stone_feeds_its_own_key_and_window_value) {
         game.board_size = 15;
         const int32_t index = c.x * 20 + c.y;
         grid[index] = c.stone;
-        const hash_pair h = hash(grid, c.low, c.high);
+        const hash_pair h = keys_of(grid, c.low, c.high);
         // A -1 stone feeds into h0 what a +1 stone feeds into h1, and back.
         const uint32_t h0 = c.stone == 1 ? k.k0[index] + bits(c.low) : k.k1[index] + bits(c.high);
         const uint32_t h1 = c.stone == 1 ? k.k1[index] + bits(c.high) : k.k0[index] + bits(c.low);
@@ -102,17 +116,17 @@ TEST_F(hash_test, window_bounds_reach_the_keys_by_stone_colour) {
     for (int32_t i = 0; i < board_cells; ++i)
         other[i] = -own[i];
 
-    const hash_pair base_own = hash(own, 10, 20);
-    const hash_pair low_changed_own = hash(own, 11, 20);
-    const hash_pair high_changed_own = hash(own, 10, 21);
+    const hash_pair base_own = keys_of(own, 10, 20);
+    const hash_pair low_changed_own = keys_of(own, 11, 20);
+    const hash_pair high_changed_own = keys_of(own, 10, 21);
     EXPECT_NE(low_changed_own.h0, base_own.h0);
     EXPECT_EQ(low_changed_own.h1, base_own.h1);
     EXPECT_EQ(high_changed_own.h0, base_own.h0);
     EXPECT_NE(high_changed_own.h1, base_own.h1);
 
-    const hash_pair base_other = hash(other, 10, 20);
-    const hash_pair low_changed_other = hash(other, 11, 20);
-    const hash_pair high_changed_other = hash(other, 10, 21);
+    const hash_pair base_other = keys_of(other, 10, 20);
+    const hash_pair low_changed_other = keys_of(other, 11, 20);
+    const hash_pair high_changed_other = keys_of(other, 10, 21);
     EXPECT_EQ(low_changed_other.h0, base_other.h0);
     EXPECT_NE(low_changed_other.h1, base_other.h1);
     EXPECT_NE(high_changed_other.h0, base_other.h0);
@@ -143,8 +157,8 @@ TEST_F(hash_test, swapping_every_colour_exchanges_the_two_keys) {
         swapped[i] = -grid[i];
     const int32_t windows[][2] = {{0, 0}, {-1024, 1024}, {-37, 512}};
     for (const auto& window : windows) {
-        const hash_pair h = hash(grid, window[0], window[1]);
-        const hash_pair s = hash(swapped, window[0], window[1]);
+        const hash_pair h = keys_of(grid, window[0], window[1]);
+        const hash_pair s = keys_of(swapped, window[0], window[1]);
         EXPECT_EQ(s.h0, h.h1) << window[0] << "," << window[1];
         EXPECT_EQ(s.h1, h.h0) << window[0] << "," << window[1];
     }
@@ -159,7 +173,7 @@ TEST_F(hash_test, cells_are_met_in_scan_order_x_outer_y_inner) {
     int32_t column[board_cells] = {};
     column[0] = 1;  // (0,0)
     column[1] = 1;  // (0,1)
-    const hash_pair h = hash(column, low, high);
+    const hash_pair h = keys_of(column, low, high);
     EXPECT_EQ(h.h0, as_signed((k.k0[0] + bits(low)) * multiplier + k.k0[1] + bits(low)));
     EXPECT_EQ(h.h1, as_signed((k.k1[0] + bits(high)) * multiplier + k.k1[1] + bits(high)));
 
@@ -167,7 +181,7 @@ TEST_F(hash_test, cells_are_met_in_scan_order_x_outer_y_inner) {
     int32_t corner[board_cells] = {};
     corner[cell_index(1, 0)] = -1;
     corner[cell_index(0, 1)] = 1;
-    const hash_pair c = hash(corner, low, high);
+    const hash_pair c = keys_of(corner, low, high);
     EXPECT_EQ(c.h0, as_signed((k.k0[1] + bits(low)) * multiplier + k.k1[20] + bits(high)));
     EXPECT_EQ(c.h1, as_signed((k.k1[1] + bits(high)) * multiplier + k.k0[20] + bits(low)));
 }
@@ -182,7 +196,7 @@ TEST_F(hash_test, keys_wrap_around_and_read_as_signed) {
         ++index;
     int32_t grid[board_cells] = {};
     grid[index] = 1;
-    const hash_pair h = hash(grid, INT32_MAX, INT32_MIN);
+    const hash_pair h = keys_of(grid, INT32_MAX, INT32_MIN);
     EXPECT_EQ(h.h0, as_signed(k.k0[index] + bits(INT32_MAX)));
     EXPECT_LT(h.h0, 0);
     EXPECT_EQ(h.h1, as_signed(k.k1[index] + bits(INT32_MIN)));
@@ -197,7 +211,7 @@ TEST_F(hash_test, keys_wrap_around_and_read_as_signed) {
         h0 = h0 * multiplier + k.k0[i] + bits(-1024);
         h1 = h1 * multiplier + k.k1[i] + bits(1024);
     }
-    const hash_pair r = hash(row, -1024, 1024);
+    const hash_pair r = keys_of(row, -1024, 1024);
     EXPECT_EQ(r.h0, as_signed(h0));
     EXPECT_EQ(r.h1, as_signed(h1));
 }
@@ -207,7 +221,7 @@ TEST_F(hash_test, only_the_board_size_square_is_read) {
     game.board_size = 15;
     grid[cell_index(16, 3)] = 2;  // outside the square: never read
     grid[cell_index(3, 15)] = 1;
-    const hash_pair h = hash(grid, 5, 6);
+    const hash_pair h = keys_of(grid, 5, 6);
     EXPECT_EQ(h.h0, 0);
     EXPECT_EQ(h.h1, 0);
     EXPECT_EQ(err(), "");
@@ -217,7 +231,7 @@ TEST_F(hash_test, keys_are_drawn_once_for_all_400_cells) {
     const expected_keys& k = reference();
     EXPECT_TRUE(keys.pending);
     game.board_size = 15;
-    hash(empty_grid, 0, 0);
+    keys_of(empty_grid, 0, 0);
     EXPECT_FALSE(keys.pending);
     // Every cell of the storage has its key, those beyond a 15 x 15 board too.
     for (int32_t i = 0; i < board_cells; ++i) {
@@ -231,7 +245,7 @@ TEST_F(hash_test, keys_are_drawn_once_for_all_400_cells) {
     int32_t grid[board_cells] = {};
     const int32_t far = cell_index(17, 18);
     grid[far] = 1;
-    const hash_pair h = hash(grid, 0, 0);
+    const hash_pair h = keys_of(grid, 0, 0);
     EXPECT_NE(k.k0[far], 0u);
     EXPECT_NE(k.k1[far], 0u);
     EXPECT_EQ(h.h0, as_signed(k.k0[far]));
@@ -239,27 +253,36 @@ TEST_F(hash_test, keys_are_drawn_once_for_all_400_cells) {
 
     // A second call draws nothing: a key changed by hand stays as it is.
     keys.k0[far] = 12345;
-    const hash_pair again = hash(grid, 0, 0);
+    const hash_pair again = keys_of(grid, 0, 0);
     EXPECT_EQ(again.h0, 12345);
     EXPECT_EQ(keys.k1[far], as_signed(k.k1[far]));
 }
 
+// The scan stops at an unknown stone, and so does loading such a grid into a
+// position, with the same message.
 TEST_F(hash_test, unknown_stone_stops_the_engine) {
     const int32_t values[] = {2, -2};
-    for (const int32_t value : values) {
-        int32_t grid[board_cells] = {};
-        game.board_size = 15;
-        grid[cell_index(2, 3)] = 1;
-        grid[cell_index(5, 6)] = value;
-        err_.str("");
-        int status = -1;
-        try {
-            hash(grid, 0, 0);
-        } catch (const engine_exit& exit) {
-            status = exit.status;
+    for (const bool by_loading : {false, true}) {
+        for (const int32_t value : values) {
+            int32_t grid[board_cells] = {};
+            game.board_size = 15;
+            grid[cell_index(2, 3)] = 1;
+            grid[cell_index(5, 6)] = value;
+            err_.str("");
+            int status = -1;
+            try {
+                if (by_loading) {
+                    position p;
+                    load_position(p, grid, game.board_size, 1);
+                } else {
+                    hash_scan(grid, game.board_size, 0, 0);
+                }
+            } catch (const engine_exit& exit) {
+                status = exit.status;
+            }
+            EXPECT_EQ(status, 1) << value << (by_loading ? " loading" : " scanning");
+            EXPECT_EQ(err(), "hash: Unknown stone '" + std::to_string(value) + "'\n");
         }
-        EXPECT_EQ(status, 1) << value;
-        EXPECT_EQ(err(), "hash: Unknown stone '" + std::to_string(value) + "'\n");
     }
     EXPECT_EQ(out(), "");
 }

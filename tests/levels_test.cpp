@@ -41,9 +41,9 @@ class levels_test : public engine_test {
         return out();
     }
     void expect_level_in_force(int32_t level) {
-        EXPECT_EQ(levels.quiet_depth, level_table[level].quiet_depth);
-        EXPECT_EQ(levels.defence_depth, level_table[level].defence_depth);
-        EXPECT_EQ(levels.threat_depth, level_table[level].threat_depth);
+        EXPECT_EQ(levels.in_force.quiet_depth, level_table[level].quiet_depth);
+        EXPECT_EQ(levels.in_force.defence_depth, level_table[level].defence_depth);
+        EXPECT_EQ(levels.in_force.threat_depth, level_table[level].threat_depth);
     }
 };
 
@@ -57,9 +57,9 @@ TEST_F(levels_test, set_level_installs_its_row_and_reports_it) {
     for (const row_case& r : rows) {
         out_.str("");
         set_level(r.level);
-        EXPECT_EQ(levels.quiet_depth, r.quiet) << r.level;
-        EXPECT_EQ(levels.defence_depth, r.defence) << r.level;
-        EXPECT_EQ(levels.threat_depth, r.threat) << r.level;
+        EXPECT_EQ(levels.in_force.quiet_depth, r.quiet) << r.level;
+        EXPECT_EQ(levels.in_force.defence_depth, r.defence) << r.level;
+        EXPECT_EQ(levels.in_force.threat_depth, r.threat) << r.level;
         EXPECT_EQ(out(), "MESSAGE Level..." + std::to_string(r.level) + "\n");
     }
 }

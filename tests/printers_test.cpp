@@ -22,7 +22,7 @@ const std::string dots_15 = " . . . . . . . . . . . . . . .";
 TEST_F(printers_test, tisk_letters_notation_on_empty_board) {
     const int32_t grid[board_cells] = {};
     game.board_size = 15;
-    tisk(grid, 's');
+    tisk(grid, game.board_size, 's');
     const std::vector<std::string> lines = split_lines(out());
     ASSERT_EQ(lines.size(), 16u);
     EXPECT_EQ(lines[0], "15" + dots_15);
@@ -36,7 +36,7 @@ TEST_F(printers_test, tisk_letters_notation_on_empty_board) {
 TEST_F(printers_test, tisk_numbers_notation_on_empty_board) {
     const int32_t grid[board_cells] = {};
     game.board_size = 15;
-    tisk(grid, 'n');
+    tisk(grid, game.board_size, 'n');
     const std::vector<std::string> lines = split_lines(out());
     ASSERT_EQ(lines.size(), 16u);
     EXPECT_EQ(lines[0], "14" + dots_15);
@@ -58,7 +58,7 @@ TEST_F(printers_test, tisk_draws_the_highest_row_first_and_x_left_to_right) {
                         "..............o",  // y = 14
                     });
     grid[cell_index(7, 7)] = 5;
-    tisk(grid, 's');
+    tisk(grid, game.board_size, 's');
     const std::vector<std::string> lines = split_lines(out());
     ASSERT_EQ(lines.size(), 16u);
     EXPECT_EQ(lines[0], "15 . . . . . . . . . . . . . . o");
@@ -73,7 +73,7 @@ TEST_F(printers_test, tisk_unknown_notation_stops_before_printing) {
     game.board_size = 15;
     int status = -1;
     try {
-        tisk(grid, 'q');
+        tisk(grid, game.board_size, 'q');
     } catch (const engine_exit& exit) {
         status = exit.status;
     }
@@ -216,7 +216,7 @@ TEST_F(tree_printers_test, trans_count_below_the_root_adds_to_the_last_total) {
 TEST_F(printers_test, tisk_numbers_notation_on_20_line_board) {
     const int32_t grid[board_cells] = {};
     game.board_size = 20;
-    tisk(grid, 'n');
+    tisk(grid, game.board_size, 'n');
     const std::vector<std::string> lines = split_lines(out());
     ASSERT_EQ(lines.size(), 21u);
     EXPECT_EQ(lines[0].substr(0, 2), "19");

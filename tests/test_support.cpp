@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/settings.h"
 #include "protocol/command_loop.h"
 #include "protocol/engine_thread.h"
 #include "protocol/game_record.h"
@@ -20,6 +21,12 @@ void engine_test::feed(const std::string& input) {
     in_.clear();
     in_.str(input);
     mavik::input.pushed_back = -1;
+}
+
+position& board_position() {
+    static position loaded;
+    load_position(loaded, game.board, game.board_size, settings.rule);
+    return loaded;
 }
 
 cell board_from_rows(int32_t* grid, const std::vector<const char*>& rows) {

@@ -26,6 +26,7 @@ class engine_test : public ::testing::Test {
     std::ostringstream err_;
 };
 
+#include "analysis/position.h"
 #include "protocol/game_record.h"
 
 using namespace mavik;
@@ -37,6 +38,10 @@ using namespace mavik;
 cell set_board_rows(const std::vector<const char*>& rows);
 // The same into any 20 x 20 grid, with board_size set from the rows.
 cell board_from_rows(int32_t* grid, const std::vector<const char*>& rows);
+
+// The game board as a position, with its board size and the rule in force:
+// every call loads the board afresh into one record shared by the tests.
+position& board_position();
 
 // What help writes to the error stream, written out here so that a change
 // to the engine's help text shows up. Inline, so the case tables that use

@@ -48,7 +48,8 @@ TEST_P(threats_test, returns_the_forcing_moves_in_order) {
 
     ts output;
     int32_t score = -9999;
-    const int32_t count = generate_moves(game.board, c.player, c.depth, output, score);
+    const int32_t count =
+        generate_moves(board_position(), c.player, c.depth, levels.in_force, output, score);
 
     ASSERT_EQ(count, static_cast<int32_t>(c.moves.size()));
     for (int32_t i = 0; i < count; ++i) {
@@ -430,7 +431,7 @@ TEST_F(threats_test, replies_carry_the_opponents_rating) {
     set_level(0);
     ts output;
     int32_t score = 0;
-    ASSERT_EQ(generate_moves(game.board, x_player, 0, output, score), 3);
+    ASSERT_EQ(generate_moves(board_position(), x_player, 0, levels.in_force, output, score), 3);
     const cell_rating expected[3] = {{3, 2, 0, 0}, {3, 1, 0, 0}, {3, 1, 0, 0}};
     for (int32_t i = 0; i < 3; ++i) {
         const cell_rating& rating = output.entries[i].rating;

@@ -1,0 +1,86 @@
+// The position the engine analyses and searches: its stones, its board size
+// and rule, and the state that the fast rating code keeps up to date with
+// every stone.
+//
+// position
+//   cells          20 x 20 grid laid out like the game board; only the
+//                  size x size square holds stones, every cell outside it is 0
+//   size, rule     the board size (15..20, 0 for a board without cells) and
+//                  the five-in-a-row rule (1: six or more never count)
+//   line_codes     per cell and direction, the ten cells of its line around
+//                  it (elements 0..4 and 6..10), two bits each: 0 empty,
+//                  1 a +1 stone, 2 a -1 stone, 3 off the board; element i
+//                  sits at slot i (i < 5) or i - 1 (i > 5)
+//   window_values  per cell, player (+1 first) and direction, the windows
+//                  of that line as k * 8 + n: the most own stones in one
+//                  qualifying window and how many windows hold that many
+//   ratings        per cell and player, the cell_rating, valid for the
+//                  empty cells of the square whose dirty bit is clear
+//   dirty, active  bit sets over the cell index: cells whose rating may be
+//                  stale, and cells whose cached ratings give a candidate
+//                  (empty, in the square, rated for either player)
+//   stone_terms    a tree over the cell index from which the position's
+//                  keys under any window follow at once (search/hash.h)
+//
+// Stones go on and off a position only through place and remove, which
+// keep the line codes, window values, dirty bits and stone terms in step;
+// the ratings themselves are brought up to date by refresh_ratings.
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/cell_rating.h"
+#include "core/board.h"
+
+namespace mavik {
+
+constexpr int32_t cell_words = (board_cells + 63) / 64;
+
+using cell_set = uint64_t[cell_words];
+
+// The contribution of a run of cells to the position's keys: with e the
+// number of stones after a stone in scan order, a0 and a1 sum key * 16807^e
+// and plus and minus sum 16807^e over the +1 and the -1 stones.
+struct stone_terms {
+    uint32_t a0;
+    uint32_t a1;
+    uint32_t plus;
+    uint32_t minus;
+    uint32_t count;
+};
+
+constexpr int32_t term_leaves = 512;
+
+struct position {
+    int32_t cells[board_cells];
+    int32_t size;
+    int32_t rule;
+    uint32_t line_codes[board_cells][4];
+    uint8_t window_values[board_cells][2][4];
+    cell_rating ratings[board_cells][2];
+    cell_set dirty;
+    cell_set active;
+    stone_terms terms[2 * term_leaves];
+};
+
+inline bool in_square(const position& p, int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && x < p.size && y < p.size;
+}
+
+inline int32_t player_slot(int32_t player) { return player == 1 ? 0 : 1; }
+
+inline bool has_cell(const cell_set& set, int32_t k) { return (set[k >> 6] >> (k & 63)) & 1; }
+inline void add_cell(cell_set& set, int32_t k) { set[k >> 6] |= uint64_t{1} << (k & 63); }
+inline void drop_cell(cell_set& set, int32_t k) { set[k >> 6] &= ~(uint64_t{1} << (k & 63)); }
+
+// Takes the stones of the size x size square of `grid` (cells outside it play
+// no part) and builds the fast state. A cell holding anything but -1, 0 and
+// +1 stops the engine, as keying such a position would.
+void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule);
+
+// Puts `stone` (+1 or -1) on the empty cell (x, y) of the square.
+void place(position& p, int32_t x, int32_t y, int32_t stone);
+// Empties the occupied cell (x, y) of the square.
+void remove(position& p, int32_t x, int32_t y);
+
+}  // namespace mavik
