@@ -115,15 +115,12 @@ bool scan_rated_cells(position& p, int32_t player, working_lists& lists, ts& out
     return false;
 }
 
-// Everything after the scan: the static score, the opponent's five, the
+// Everything after the scan and the sort: the static score, the opponent's five, the
 // forcing checks and the quiet selection, on the sorted working lists.
 template <typename Rater>
 int32_t select_candidates(const Rater& rater, const position& p, int32_t player, int32_t depth,
                           const depth_limits& limits, working_lists& lists, ts& output,
                           int32_t& score) {
-    sort_moves(lists.own_moves);
-    sort_moves(lists.opponent_moves);
-
     // The static score.
     const int32_t own_sum = weight_sum(lists.own_moves, own_weights);
     const int32_t opponent_sum = weight_sum(lists.opponent_moves, opponent_weights);
@@ -197,6 +194,8 @@ int32_t generate_moves_plain(const position& p, int32_t player, int32_t depth,
     output.count = 0;
     working_lists lists;
     if (scan_every_cell(p, player, lists, output, score)) return 1;
+    sort_moves(lists.own_moves);
+    sort_moves(lists.opponent_moves);
     return select_candidates(plain_rater{p}, p, player, depth, limits, lists, output, score);
 }
 
@@ -205,13 +204,41 @@ int32_t generate_moves_fast(position& p, int32_t player, int32_t depth, const de
     output.count = 0;
     working_lists lists;
     if (scan_rated_cells(p, player, lists, output, score)) return 1;
+    sort_moves_by_key(lists.own_moves);
+    sort_moves_by_key(lists.opponent_moves);
     return select_candidates(cached_rater{p}, p, player, depth, limits, lists, output, score);
+}
+
+bool same_generation(int32_t count_a, const ts& a, int32_t score_a, int32_t count_b, const ts& b,
+                     int32_t score_b) {
+    if (count_a != count_b || score_a != score_b || a.count != b.count) return false;
+    for (int32_t i = 0; i < a.count; ++i) {
+        const move_entry& x = a.entries[i];
+        const move_entry& y = b.entries[i];
+        if (x.x != y.x || x.y != y.y || x.move_tag != y.move_tag ||
+            x.rating.best_run != y.rating.best_run ||
+            x.rating.run_windows != y.rating.run_windows ||
+            x.rating.combination != y.rating.combination ||
+            x.rating.direction != y.rating.direction) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int32_t generate_moves(position& p, int32_t player, int32_t depth, const depth_limits& limits,
                        ts& output, int32_t& score) {
     if (generator.plain) return generate_moves_plain(p, player, depth, limits, output, score);
-    return generate_moves_fast(p, player, depth, limits, output, score);
+    if (!generator.check) return generate_moves_fast(p, player, depth, limits, output, score);
+    ts fast;
+    int32_t fast_score = 0;
+    const int32_t fast_count = generate_moves_fast(p, player, depth, limits, fast, fast_score);
+    const int32_t count = generate_moves_plain(p, player, depth, limits, output, score);
+    ++generator.checked_calls;
+    if (!same_generation(count, output, score, fast_count, fast, fast_score)) {
+        ++generator.mismatched_calls;
+    }
+    return count;
 }
 
 }  // namespace mavik

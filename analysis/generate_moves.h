@@ -54,9 +54,14 @@ struct depth_limits {
 };
 
 // Which code generate_moves runs: the fast one, or the plain reference that
-// rates every empty cell from the grid (the benchmark compares them).
+// rates every empty cell from the grid (the benchmark compares them). With
+// `check` set it runs both at every call, counts the calls whose results
+// differ in any entry, tag or score, and goes on with the plain result.
 struct generator_choice {
     bool plain = false;
+    bool check = false;
+    int64_t checked_calls = 0;
+    int64_t mismatched_calls = 0;
 };
 
 extern generator_choice generator;
@@ -65,6 +70,8 @@ int32_t generate_moves(position& p, int32_t player, int32_t depth, const depth_l
                        ts& output, int32_t& score);
 
 // The two codes behind it; both give the same entries, tags and score.
+bool same_generation(int32_t count_a, const ts& a, int32_t score_a, int32_t count_b, const ts& b,
+                     int32_t score_b);
 int32_t generate_moves_plain(const position& p, int32_t player, int32_t depth,
                              const depth_limits& limits, ts& output, int32_t& score);
 int32_t generate_moves_fast(position& p, int32_t player, int32_t depth, const depth_limits& limits,

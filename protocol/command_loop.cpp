@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "analysis/generate_moves.h"
 #include "core/cell_keys.h"
 #include "core/settings.h"
 #include "diagnostics/printers.h"
@@ -79,6 +80,7 @@ void reset_engine() {
     reset_hash_keys();
     search_clock = engine_clock{};
     diagnostics = diagnostics_state{};
+    generator = generator_choice{};
 }
 
 int run_engine(std::istream& in, std::ostream& out, std::ostream& err) {

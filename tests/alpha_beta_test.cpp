@@ -35,12 +35,12 @@ class alpha_beta_test : public engine_test {
         engine_test::TearDown();
     }
 
-    // Searches the game board and checks that it comes back as it was.
+    // Searches the game board and checks that the position comes back as it
+    // was.
     int32_t search(int32_t player, int32_t depth, int32_t alpha, int32_t beta, int32_t tag) {
-        int32_t before[board_cells];
-        std::memcpy(before, game.board, sizeof before);
-        const int32_t value = alpha_beta(board_position(), player, depth, alpha, beta, tag);
-        EXPECT_EQ(std::memcmp(before, game.board, sizeof before), 0) << "board changed";
+        position& p = board_position();
+        const int32_t value = alpha_beta(p, player, depth, alpha, beta, tag);
+        EXPECT_TRUE(matches_game_board(p));
         return value;
     }
     // The entry a node of the game board stores after a search under

@@ -19,12 +19,11 @@ namespace {
 class choose_move_test : public engine_test {
    protected:
     // Runs choose_move on the game board for x and checks what every move
-    // choice leaves behind: the board as it was and no tree.
+    // choice leaves behind: the position as it was and no tree.
     cell choose_for_x() {
-        int32_t before[board_cells];
-        std::memcpy(before, game.board, sizeof before);
-        const cell move = choose_move(board_position(), 1);
-        EXPECT_EQ(std::memcmp(before, game.board, sizeof before), 0) << "board changed";
+        position& p = board_position();
+        const cell move = choose_move(p, 1);
+        EXPECT_TRUE(matches_game_board(p));
         EXPECT_EQ(counters.tree, nullptr);
         return move;
     }

@@ -29,6 +29,24 @@ position& board_position() {
     return loaded;
 }
 
+::testing::AssertionResult matches_game_board(const position& p) {
+    static position fresh;
+    load_position(fresh, game.board, game.board_size, settings.rule);
+    if (std::memcmp(p.cells, fresh.cells, sizeof p.cells) != 0) {
+        return ::testing::AssertionFailure() << "stones differ";
+    }
+    if (std::memcmp(p.line_codes, fresh.line_codes, sizeof p.line_codes) != 0) {
+        return ::testing::AssertionFailure() << "line codes differ";
+    }
+    if (std::memcmp(p.window_values, fresh.window_values, sizeof p.window_values) != 0) {
+        return ::testing::AssertionFailure() << "window values differ";
+    }
+    if (std::memcmp(p.terms, fresh.terms, sizeof p.terms) != 0) {
+        return ::testing::AssertionFailure() << "stone terms differ";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 cell board_from_rows(int32_t* grid, const std::vector<const char*>& rows) {
     cell marked{-1, -1};
     const int32_t size = static_cast<int32_t>(rows.size());

@@ -43,6 +43,11 @@ cell board_from_rows(int32_t* grid, const std::vector<const char*>& rows);
 // every call loads the board afresh into one record shared by the tests.
 position& board_position();
 
+// Whether a position's stones and the state kept with them (line codes,
+// window values, stone terms) are exactly those of the game board loaded
+// afresh: what a search must leave behind.
+::testing::AssertionResult matches_game_board(const position& p);
+
 // What help writes to the error stream, written out here so that a change
 // to the engine's help text shows up. Inline, so the case tables that use
 // it are initialised after it.
