@@ -44,8 +44,8 @@ const char* move_name(int32_t x, int32_t y) {
 
 void trans_dump(const trans_node* node) {
     if (node == nullptr) return;
-    trans_dump(node->smaller);
-    trans_dump(node->greater);
+    trans_dump(trans_smaller(node));
+    trans_dump(trans_greater(node));
     write_out("h0=%ld, h1=%ld, cena=%d,  adr=%p\n", static_cast<long>(node->h0),
               static_cast<long>(node->h1), node->cena, static_cast<const void*>(node));
 }
@@ -54,8 +54,8 @@ int32_t trans_count(const trans_node* root, const trans_node* node) {
     if (node == root) diagnostics.trans_count_total = 0;
     if (node == nullptr) return diagnostics.trans_count_total;
     ++diagnostics.trans_count_total;
-    trans_count(root, node->smaller);
-    trans_count(root, node->greater);
+    trans_count(root, trans_smaller(node));
+    trans_count(root, trans_greater(node));
     return diagnostics.trans_count_total;
 }
 

@@ -15,6 +15,7 @@
 #include "protocol/position_entry.h"
 #include "search/clock.h"
 #include "search/levels.h"
+#include "search/trans_tree.h"
 
 namespace mavik {
 
@@ -81,6 +82,7 @@ void reset_engine() {
     search_clock = engine_clock{};
     diagnostics = diagnostics_state{};
     generator = generator_choice{};
+    reset_node_pool();
 }
 
 int run_engine(std::istream& in, std::ostream& out, std::ostream& err) {

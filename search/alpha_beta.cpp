@@ -21,7 +21,7 @@ int32_t store_node(const position& p, int32_t alpha, int32_t beta, int32_t value
     const hash_pair key = hash(p, -beta, -alpha);
     // A key already present is dropped, and the new value with it, so the key
     // is free for the next store.
-    if (trans_insert(counters.tree, key.h0, key.h1, -value) == trans_present) {
+    if (trans_insert(counters.tree, key.h0, key.h1, -value) == trans_key_present) {
         trans_remove(counters.tree, key.h0);
     }
     ++counters.node_count;

@@ -4,14 +4,84 @@
 
 namespace mavik {
 
-trans_node* trans_new_node() { return new (std::nothrow) trans_node; }
+node_pool pool;
 
-void trans_reset(trans_node* node) { *node = trans_node{0, 0, 0, nullptr, nullptr}; }
+namespace {
+
+uint32_t allocate_node() {
+    if (pool.live >= pool.limit) return no_node;
+    uint32_t index = pool.free_list;
+    if (index != no_node) {
+        pool.free_list = node_at(index)->greater;
+    } else {
+        index = pool.used;
+        const uint32_t chunk = index >> pool_chunk_bits;
+        if (chunk >= static_cast<uint32_t>(pool_chunks)) return no_node;
+        if (pool.chunks[chunk] == nullptr) {
+            pool.chunks[chunk] = new (std::nothrow) trans_node[pool_chunk_nodes];
+            if (pool.chunks[chunk] == nullptr) return no_node;
+        }
+        ++pool.used;
+    }
+    ++pool.live;
+    return index;
+}
+
+uint32_t index_of(const trans_node* node) {
+    for (uint32_t chunk = 0; chunk < static_cast<uint32_t>(pool_chunks); ++chunk) {
+        const trans_node* first = pool.chunks[chunk];
+        if (first != nullptr && node >= first && node < first + pool_chunk_nodes) {
+            return (chunk << pool_chunk_bits) | static_cast<uint32_t>(node - first);
+        }
+    }
+    return no_node;
+}
+
+void release_node(uint32_t index) {
+    node_at(index)->greater = pool.free_list;
+    pool.free_list = index;
+    --pool.live;
+}
+
+void release_subtree(uint32_t index) {
+    if (index == no_node) return;
+    const trans_node* node = node_at(index);
+    release_subtree(node->smaller);
+    release_subtree(node->greater);
+    release_node(index);
+}
+
+void release_all_nodes() {
+    for (trans_node*& chunk : pool.chunks) {
+        delete[] chunk;
+        chunk = nullptr;
+    }
+    pool.used = 1;
+    pool.free_list = no_node;
+    pool.live = 0;
+    pool.trees = 0;
+}
+
+}  // namespace
+
+void reset_node_pool() {
+    release_all_nodes();
+    pool = node_pool{};
+}
+
+trans_node* trans_new_node() {
+    const uint32_t index = allocate_node();
+    if (index == no_node) return nullptr;
+    ++pool.trees;
+    return node_at(index);
+}
+
+void trans_reset(trans_node* node) { *node = trans_node{0, 0, 0, no_node, no_node}; }
 
 trans_node* trans_find(trans_node* root, int32_t key) {
     trans_node* node = root;
     while (node != nullptr && node->h0 != key)
-        node = key < node->h0 ? node->smaller : node->greater;
+        node = node_at(key < node->h0 ? node->smaller : node->greater);
     return node;
 }
 
@@ -19,48 +89,50 @@ int32_t trans_insert(trans_node* root, int32_t h0, int32_t h1, int32_t cena) {
     if (root == nullptr) return trans_no_tree;
     trans_node* node = root;
     while (true) {
-        if (h0 == node->h0) return trans_present;
-        trans_node*& link = h0 < node->h0 ? node->smaller : node->greater;
-        if (link == nullptr) {
-            trans_node* fresh = trans_new_node();
-            if (fresh == nullptr) return trans_no_memory;
-            *fresh = trans_node{h0, h1, cena, nullptr, nullptr};
+        if (h0 == node->h0) return trans_key_present;
+        uint32_t& link = h0 < node->h0 ? node->smaller : node->greater;
+        if (link == no_node) {
+            const uint32_t fresh = allocate_node();
+            if (fresh == no_node) return trans_no_memory;
+            *node_at(fresh) = trans_node{h0, h1, cena, no_node, no_node};
             link = fresh;
             return trans_done;
         }
-        node = link;
+        node = node_at(link);
     }
 }
 
 int32_t trans_remove(trans_node* root, int32_t key) {
     if (root == nullptr) return trans_no_tree;
-    trans_node** link_to_node = nullptr;  // the parent's link to node; none for the root
+    uint32_t* link_to_node = nullptr;  // the parent's link to node; none for the root
     trans_node* node = root;
     while (node != nullptr && node->h0 != key) {
         link_to_node = key < node->h0 ? &node->smaller : &node->greater;
-        node = *link_to_node;
+        node = node_at(*link_to_node);
     }
-    if (node == nullptr) return trans_present;
+    if (node == nullptr) return trans_key_absent;
 
-    if (node->smaller != nullptr && node->greater != nullptr) {
+    if (node->smaller != no_node && node->greater != no_node) {
         // The in-order predecessor takes the removed entry's place.
-        trans_node** link_to_predecessor = &node->smaller;
-        while ((*link_to_predecessor)->greater != nullptr) {
-            link_to_predecessor = &(*link_to_predecessor)->greater;
+        uint32_t* link_to_predecessor = &node->smaller;
+        while (node_at(*link_to_predecessor)->greater != no_node) {
+            link_to_predecessor = &node_at(*link_to_predecessor)->greater;
         }
-        trans_node* predecessor = *link_to_predecessor;
+        const uint32_t predecessor_index = *link_to_predecessor;
+        const trans_node* predecessor = node_at(predecessor_index);
         node->h0 = predecessor->h0;
         node->h1 = predecessor->h1;
         node->cena = predecessor->cena;
         *link_to_predecessor = predecessor->smaller;
-        delete predecessor;
+        release_node(predecessor_index);
     } else if (node != root) {
-        *link_to_node = node->smaller != nullptr ? node->smaller : node->greater;
-        delete node;
-    } else if (node->smaller != nullptr || node->greater != nullptr) {
-        trans_node* child = node->smaller != nullptr ? node->smaller : node->greater;
-        *node = *child;
-        delete child;
+        const uint32_t index = *link_to_node;
+        *link_to_node = node->smaller != no_node ? node->smaller : node->greater;
+        release_node(index);
+    } else if (node->smaller != no_node || node->greater != no_node) {
+        const uint32_t child = node->smaller != no_node ? node->smaller : node->greater;
+        *node = *node_at(child);
+        release_node(child);
     } else {
         // A lone root stays allocated for its holder; it goes back to the
         // state of a fresh tree.
@@ -71,9 +143,15 @@ int32_t trans_remove(trans_node* root, int32_t key) {
 
 void trans_free(trans_node* root) {
     if (root == nullptr) return;
-    trans_free(root->smaller);
-    trans_free(root->greater);
-    delete root;
+    --pool.trees;
+    if (pool.trees == 0) {
+        // The last tree: every live node is one of its own.
+        release_all_nodes();
+        return;
+    }
+    release_subtree(root->smaller);
+    release_subtree(root->greater);
+    release_node(index_of(root));
 }
 
 }  // namespace mavik

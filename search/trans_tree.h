@@ -3,6 +3,13 @@
 // stored value. No two nodes share an h0. A fresh tree is one root holding
 // (0, 0, 0); the root stays the same node object for the tree's whole life,
 // even when a removal moves another entry into it.
+//
+// trans_node: five 32-bit fields; the links are indices into the node pool
+// (0: none), so an entry costs 20 bytes.
+//
+// node_pool: nodes in chunks of 65536, never moved once allocated; freed
+// nodes are kept on a free list for the next insertion. When the last tree
+// is released the pool gives all its memory back.
 #pragma once
 
 #include <cstdint>
@@ -13,21 +20,52 @@ struct trans_node {
     int32_t h0;
     int32_t h1;
     int32_t cena;
-    trans_node* greater;
-    trans_node* smaller;
+    uint32_t greater;
+    uint32_t smaller;
 };
+
+constexpr uint32_t no_node = 0;
+constexpr int32_t pool_chunk_bits = 16;
+constexpr uint32_t pool_chunk_nodes = uint32_t{1} << pool_chunk_bits;
+constexpr int32_t pool_chunks = 4096;
+
+struct node_pool {
+    trans_node* chunks[pool_chunks] = {};
+    uint32_t used = 1;  // next index never handed out; index 0 means none
+    uint32_t free_list = no_node;
+    uint32_t live = 0;
+    int32_t trees = 0;
+    uint32_t limit = UINT32_MAX;  // most nodes at once; tests lower it
+};
+
+extern node_pool pool;
+
+// Releases every chunk and puts the pool back to its state at process start.
+void reset_node_pool();
 
 // Results of trans_insert and trans_remove.
 constexpr int32_t trans_no_tree = -1;
 constexpr int32_t trans_done = 0;
-constexpr int32_t trans_present = 1;  // insert: key already there; remove: key absent
+constexpr int32_t trans_key_present = 1;  // insert: the key is already stored, nothing changed
+constexpr int32_t trans_key_absent = 1;   // remove: the key is not stored, nothing changed
 constexpr int32_t trans_no_memory = 2;
 
+inline trans_node* node_at(uint32_t index) {
+    return index == no_node
+               ? nullptr
+               : &pool.chunks[index >> pool_chunk_bits][index & (pool_chunk_nodes - 1)];
+}
+inline trans_node* trans_smaller(const trans_node* node) { return node_at(node->smaller); }
+inline trans_node* trans_greater(const trans_node* node) { return node_at(node->greater); }
+
+// A node that starts a tree, with undefined contents; none when memory is
+// exhausted.
 trans_node* trans_new_node();
 void trans_reset(trans_node* node);
 trans_node* trans_find(trans_node* root, int32_t key);
 int32_t trans_insert(trans_node* root, int32_t h0, int32_t h1, int32_t cena);
 int32_t trans_remove(trans_node* root, int32_t key);
+// Releases the tree that `root` starts.
 void trans_free(trans_node* root);
 
 }  // namespace mavik

@@ -53,7 +53,9 @@ class alpha_beta_test : public engine_test {
 };
 
 int32_t count_nodes(const trans_node* node) {
-    return node == nullptr ? 0 : 1 + count_nodes(node->smaller) + count_nodes(node->greater);
+    return node == nullptr
+               ? 0
+               : 1 + count_nodes(trans_smaller(node)) + count_nodes(trans_greater(node));
 }
 
 struct generated {

@@ -167,9 +167,9 @@ depth_limits level_at_first_check{};
 
 void collect(const trans_node* node, tree_entries& entries) {
     if (node == nullptr) return;
-    collect(node->smaller, entries);
+    collect(trans_smaller(node), entries);
     entries.emplace_back(node->h0, node->h1, node->cena);
-    collect(node->greater, entries);
+    collect(trans_greater(node), entries);
 }
 
 struct stop_search {};

@@ -10,6 +10,7 @@
 #include "protocol/io.h"
 #include "search/clock.h"
 #include "search/levels.h"
+#include "search/trans_tree.h"
 #include "test_support.h"
 
 using namespace mavik;
@@ -137,6 +138,26 @@ TEST_F(choose_move_test, earliest_of_equal_values_is_chosen) {
     EXPECT_EQ(move.x, 4);
     EXPECT_EQ(move.y, 7);
     EXPECT_EQ(out(), "MESSAGE Value...1023\n");
+}
+
+// The pool's node limit stands for a heap that runs out: without a node for
+// the root the engine stops; with the root alone every store is dropped and
+// the search still chooses its move.
+TEST_F(choose_move_test, tree_without_memory) {
+    set_level(0);
+    draw_open_three();
+    out_.str("");
+    pool.limit = 0;
+    EXPECT_EQ(stop_status(), 1);
+    EXPECT_EQ(out(), "ERROR No memory for root of binary tree!\n");
+
+    out_.str("");
+    pool.limit = 1;
+    const cell move = choose_for_x();
+    EXPECT_EQ(move.x, 4);
+    EXPECT_EQ(move.y, 7);
+    EXPECT_EQ(out(), "MESSAGE Value...1023\n");
+    EXPECT_EQ(pool.live, 0u);
 }
 
 TEST_F(choose_move_test, searched_move_resets_the_counters) {

@@ -208,7 +208,7 @@ TEST_F(tree_printers_test, trans_count_below_the_root_adds_to_the_last_total) {
         ASSERT_EQ(trans_insert(root_, key, 0, 0), trans_done);
     ASSERT_EQ(trans_count(root_, root_), 5);
     // The subtree of 10 holds 10, 5 and 20.
-    EXPECT_EQ(trans_count(root_, root_->greater), 8);
+    EXPECT_EQ(trans_count(root_, trans_greater(root_)), 8);
     EXPECT_EQ(trans_count(root_, nullptr), 8);
     EXPECT_EQ(trans_count(root_, root_), 5);
 }

@@ -46,9 +46,9 @@ class trans_tree_test : public engine_test {
 
 void walk_in_order(const trans_node* node, std::vector<entry>& seen) {
     if (node == nullptr) return;
-    walk_in_order(node->smaller, seen);
+    walk_in_order(trans_smaller(node), seen);
     seen.push_back(entry{node->h0, node->h1, node->cena});
-    walk_in_order(node->greater, seen);
+    walk_in_order(trans_greater(node), seen);
 }
 
 std::vector<int32_t> keys_in_order(const trans_node* root) {
@@ -82,19 +82,19 @@ TEST_F(trans_tree_test, fresh_tree_holds_key_zero) {
     ASSERT_EQ(found, root_);
     EXPECT_EQ(found->h1, 0);
     EXPECT_EQ(found->cena, 0);
-    EXPECT_EQ(root_->smaller, nullptr);
-    EXPECT_EQ(root_->greater, nullptr);
+    EXPECT_EQ(trans_smaller(root_), nullptr);
+    EXPECT_EQ(trans_greater(root_), nullptr);
     EXPECT_EQ(trans_find(root_, 1), nullptr);
-    EXPECT_EQ(trans_insert(root_, 0, 9, 9), trans_present);
+    EXPECT_EQ(trans_insert(root_, 0, 9, 9), trans_key_present);
     EXPECT_EQ(root_->h1, 0);
     EXPECT_EQ(root_->cena, 0);
 }
 
 TEST_F(trans_tree_test, keys_are_ordered_as_signed_numbers) {
     EXPECT_EQ(trans_insert(root_, -5, 1, 2), trans_done);
-    ASSERT_NE(root_->smaller, nullptr);
-    EXPECT_EQ(root_->smaller->h0, -5);
-    EXPECT_EQ(root_->greater, nullptr);
+    ASSERT_NE(trans_smaller(root_), nullptr);
+    EXPECT_EQ(trans_smaller(root_)->h0, -5);
+    EXPECT_EQ(trans_greater(root_), nullptr);
 
     insert_keys({INT32_MAX, 17, INT32_MIN, -100000, 3});
     const std::vector<int32_t> keys = keys_in_order(root_);
@@ -104,15 +104,15 @@ TEST_F(trans_tree_test, keys_are_ordered_as_signed_numbers) {
 
 TEST_F(trans_tree_test, inserting_a_present_key_changes_nothing) {
     insert_keys({40, -7});
-    EXPECT_EQ(trans_insert(root_, 40, 111, 222), trans_present);
-    EXPECT_EQ(trans_insert(root_, -7, 111, 222), trans_present);
+    EXPECT_EQ(trans_insert(root_, 40, 111, 222), trans_key_present);
+    EXPECT_EQ(trans_insert(root_, -7, 111, 222), trans_key_present);
     expect_sound_tree(root_,
                       {{-7, h1_of(-7), cena_of(-7)}, {0, 0, 0}, {40, h1_of(40), cena_of(40)}});
 }
 
 TEST_F(trans_tree_test, removing_a_missing_key_changes_nothing) {
     insert_keys({10, -10});
-    EXPECT_EQ(trans_remove(root_, 5), trans_present);
+    EXPECT_EQ(trans_remove(root_, 5), trans_key_absent);
     expect_sound_tree(root_,
                       {{-10, h1_of(-10), cena_of(-10)}, {0, 0, 0}, {10, h1_of(10), cena_of(10)}});
 }
@@ -137,6 +137,9 @@ TEST_F(trans_tree_test, every_removal_case_keeps_a_sound_tree) {
     };
     for (const removal_case& c : cases) {
         SCOPED_TRACE(c.name);
+        trans_free(root_);
+        root_ = trans_new_node();
+        ASSERT_NE(root_, nullptr);
         trans_reset(root_);
         for (const int32_t key : c.inserted) {
             ASSERT_EQ(trans_insert(root_, key, h1_of(key), cena_of(key)), trans_done);
@@ -149,7 +152,7 @@ TEST_F(trans_tree_test, every_removal_case_keeps_a_sound_tree) {
             if (e.h0 < c.removed) predecessor = e.h0;
         }
         const bool two_subtrees =
-            holder_before->smaller != nullptr && holder_before->greater != nullptr;
+            trans_smaller(holder_before) != nullptr && trans_greater(holder_before) != nullptr;
 
         EXPECT_EQ(trans_remove(root_, c.removed), trans_done);
         EXPECT_EQ(trans_find(root_, c.removed), nullptr);
@@ -162,29 +165,24 @@ TEST_F(trans_tree_test, every_removal_case_keeps_a_sound_tree) {
             // The node stays where it was and takes its predecessor's entry.
             EXPECT_EQ(trans_find(root_, predecessor), holder_before);
         }
-        // Clean up this case's tree apart from the root.
-        trans_free(root_->smaller);
-        trans_free(root_->greater);
-        root_->smaller = nullptr;
-        root_->greater = nullptr;
     }
 }
 
 TEST_F(trans_tree_test, removing_the_key_of_a_root_with_one_child_keeps_the_root_node) {
     // Root 0 with a single greater child 10, which has children 5 and 15.
     insert_keys({10, 5, 15});
-    const trans_node* child = root_->greater;
+    const trans_node* child = trans_greater(root_);
     ASSERT_NE(child, nullptr);
-    const trans_node* grandchild_smaller = child->smaller;
-    const trans_node* grandchild_greater = child->greater;
+    const trans_node* grandchild_smaller = trans_smaller(child);
+    const trans_node* grandchild_greater = trans_greater(child);
 
     EXPECT_EQ(trans_remove(root_, 0), trans_done);
     // The root node now holds the child's entry and links.
     EXPECT_EQ(root_->h0, 10);
     EXPECT_EQ(root_->h1, h1_of(10));
     EXPECT_EQ(root_->cena, cena_of(10));
-    EXPECT_EQ(root_->smaller, grandchild_smaller);
-    EXPECT_EQ(root_->greater, grandchild_greater);
+    EXPECT_EQ(trans_smaller(root_), grandchild_smaller);
+    EXPECT_EQ(trans_greater(root_), grandchild_greater);
     expect_sound_tree(
         root_,
         {{5, h1_of(5), cena_of(5)}, {10, h1_of(10), cena_of(10)}, {15, h1_of(15), cena_of(15)}});
@@ -196,14 +194,14 @@ TEST_F(trans_tree_test, removing_the_key_of_a_root_with_one_child_keeps_the_root
     EXPECT_EQ(trans_remove(root_, 10), trans_done);
     EXPECT_EQ(root_->h0, 5);
     EXPECT_EQ(root_->cena, cena_of(5));
-    ASSERT_NE(root_->smaller, nullptr);
-    EXPECT_EQ(root_->smaller->h0, -1);
+    ASSERT_NE(trans_smaller(root_), nullptr);
+    EXPECT_EQ(trans_smaller(root_)->h0, -1);
     EXPECT_EQ(trans_remove(root_, 5), trans_done);
     EXPECT_EQ(root_->h0, -1);
     EXPECT_EQ(root_->h1, h1_of(-1));
     EXPECT_EQ(root_->cena, cena_of(-1));
-    EXPECT_EQ(root_->smaller, nullptr);
-    EXPECT_EQ(root_->greater, nullptr);
+    EXPECT_EQ(trans_smaller(root_), nullptr);
+    EXPECT_EQ(trans_greater(root_), nullptr);
 }
 
 TEST_F(trans_tree_test, removing_the_key_of_a_lone_root_keeps_a_usable_tree) {
@@ -229,15 +227,54 @@ TEST(trans_tree_missing, operations_on_no_tree) {
 TEST(trans_tree_missing, reset_clears_entry_and_links) {
     trans_node* node = trans_new_node();
     ASSERT_NE(node, nullptr);
-    trans_node other{};
-    *node = trans_node{7, 8, 9, &other, &other};
+    *node = trans_node{7, 8, 9, 1, 1};
     trans_reset(node);
     EXPECT_EQ(node->h0, 0);
     EXPECT_EQ(node->h1, 0);
     EXPECT_EQ(node->cena, 0);
-    EXPECT_EQ(node->smaller, nullptr);
-    EXPECT_EQ(node->greater, nullptr);
+    EXPECT_EQ(trans_smaller(node), nullptr);
+    EXPECT_EQ(trans_greater(node), nullptr);
     trans_free(node);
+}
+
+}  // namespace
+
+namespace {
+
+// The pool's node limit stands for a heap that runs out.
+TEST_F(trans_tree_test, insertion_without_memory_answers_2_and_changes_nothing) {
+    insert_keys({10, -10});
+    pool.limit = pool.live;
+    EXPECT_EQ(trans_insert(root_, 5, 1, 2), trans_no_memory);
+    EXPECT_EQ(trans_find(root_, 5), nullptr);
+    EXPECT_EQ(trans_insert(root_, 10, 1, 2), trans_key_present);
+    expect_sound_tree(root_,
+                      {{0, 0, 0}, {-10, h1_of(-10), cena_of(-10)}, {10, h1_of(10), cena_of(10)}});
+    // A removal frees a node, and the next insertion gets it.
+    EXPECT_EQ(trans_remove(root_, -10), trans_done);
+    EXPECT_EQ(trans_insert(root_, 5, 1, 2), trans_done);
+    EXPECT_EQ(trans_find(root_, 5)->cena, 2);
+}
+
+TEST(trans_tree_pool, released_trees_give_their_nodes_back) {
+    reset_node_pool();
+    trans_node* first = trans_new_node();
+    trans_node* second = trans_new_node();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    trans_reset(first);
+    trans_reset(second);
+    for (int32_t key = 1; key <= 1000; ++key) {
+        ASSERT_EQ(trans_insert(first, key * 7919, key, key), trans_done);
+        ASSERT_EQ(trans_insert(second, -key, key, key), trans_done);
+    }
+    EXPECT_EQ(pool.live, 2002u);
+    trans_free(first);
+    EXPECT_EQ(pool.live, 1001u);
+    EXPECT_EQ(trans_find(second, -500)->cena, 500);
+    trans_free(second);
+    EXPECT_EQ(pool.live, 0u);
+    EXPECT_EQ(pool.chunks[0], nullptr);
 }
 
 }  // namespace
