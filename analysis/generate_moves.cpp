@@ -94,24 +94,95 @@ bool scan_every_cell(const position& p, int32_t player, working_lists& lists, ts
     return false;
 }
 
+// The fast scan files cells as (cell, rating key) pairs, and a counting sort
+// then writes each list out in order, strongest key first and cells of equal
+// key in scan order: the lists that filing whole entries and sorting them
+// gives. Only a prefix is written, since the selection never reads further:
+// every entry with best_run 2 or more, the first entry below them, and at
+// least the first twelve (the widest quiet selection and the nine entries of
+// the static score). The count is that of the whole list.
+struct keyed_cells {
+    int32_t count = 0;
+    int32_t strong = 0;  // entries whose key says best_run 2 or more
+    uint16_t cells[board_cells];
+    uint8_t keys[board_cells];
+
+    void add(int32_t k, int32_t key) {
+        cells[count] = static_cast<uint16_t>(k);
+        keys[count] = static_cast<uint8_t>(key);
+        ++count;
+        strong += key >= strong_key;
+    }
+};
+
+constexpr int32_t written_entries = 12;
+
+int32_t own_tag(const cell_rating& own) {
+    if (own.best_run == 3) return tag_four;
+    if (own.best_run == 2 && own.run_windows >= 2) return tag_three;
+    return tag_quiet;
+}
+
+void write_sorted(const position& p, const keyed_cells& keyed, int32_t slot, bool own, ts& list) {
+    list.count = keyed.count;
+    const int32_t written = std::min(keyed.count, std::max(written_entries, keyed.strong + 1));
+    int32_t starts[rating_keys] = {};
+    for (int32_t i = 0; i < keyed.count; ++i)
+        ++starts[keyed.keys[i]];
+    int32_t next = 0;
+    for (int32_t key = rating_keys - 1; key >= 0; --key) {
+        const int32_t size = starts[key];
+        starts[key] = next;
+        next += size;
+    }
+    for (int32_t i = 0; i < keyed.count; ++i) {
+        const int32_t at = starts[keyed.keys[i]]++;
+        if (at >= written) continue;
+        const int32_t k = keyed.cells[i];
+        const cell_rating& rating = p.ratings[k][slot];
+        list.entries[at] = move_entry{k / board_stride, k % board_stride, rating,
+                                      own ? own_tag(rating) : tag_quiet};
+    }
+}
+
 // The fast scan: only the cells the cache marks as rated, in the same scan
-// order (the cell index x * 20 + y grows with x, then y).
+// order (the cell index x * 20 + y grows with x, then y). Filing follows
+// file_cell on the rating keys: compare_ratings(own, opp) <= 0 is
+// key(own) >= key(opp), and the key tells best_run.
 bool scan_rated_cells(position& p, int32_t player, working_lists& lists, ts& output,
                       int32_t& score) {
     refresh_ratings(p);
     const int32_t own_slot = player_slot(player);
+    const int32_t opponent_slot = 1 - own_slot;
+    keyed_cells own_cells;
+    keyed_cells opponent_cells;
     for (int32_t word = 0; word < cell_words; ++word) {
         uint64_t rated = p.active[word];
         while (rated != 0) {
             const int32_t k = word * 64 + std::countr_zero(rated);
             rated &= rated - 1;
-            const int32_t x = k / board_stride;
-            const int32_t y = k % board_stride;
-            const cell_rating& own = p.ratings[k][own_slot];
-            if (own.best_run == 4) return take_five(x, y, own, output, score);
-            file_cell(x, y, own, p.ratings[k][1 - own_slot], lists);
+            const int32_t own_key = p.rating_keys[k][own_slot];
+            if (own_key >= five_key) {
+                return take_five(k / board_stride, k % board_stride, p.ratings[k][own_slot], output,
+                                 score);
+            }
+            const int32_t opponent_key = p.rating_keys[k][opponent_slot];
+            const bool own_four = own_key >= four_key;
+            if (own_key >= 1 && own_key >= opponent_key) {
+                own_cells.add(k, own_key);
+                lists.own_four_count += own_four;
+            } else {
+                opponent_cells.add(k, opponent_key);
+                lists.opponent_four_count += opponent_key >= four_key;
+                if (own_four) {
+                    own_cells.add(k, own_key);
+                    ++lists.own_four_count;
+                }
+            }
         }
     }
+    write_sorted(p, own_cells, own_slot, true, lists.own_moves);
+    write_sorted(p, opponent_cells, opponent_slot, false, lists.opponent_moves);
     return false;
 }
 
@@ -204,8 +275,6 @@ int32_t generate_moves_fast(position& p, int32_t player, int32_t depth, const de
     output.count = 0;
     working_lists lists;
     if (scan_rated_cells(p, player, lists, output, score)) return 1;
-    sort_moves_by_key(lists.own_moves);
-    sort_moves_by_key(lists.opponent_moves);
     return select_candidates(cached_rater{p}, p, player, depth, limits, lists, output, score);
 }
 

@@ -1,7 +1,5 @@
 #include "analysis/move_list.h"
 
-#include <algorithm>
-
 #include "core/engine_exit.h"
 #include "core/output.h"
 
@@ -67,25 +65,6 @@ void sort_moves(ts& list) {
         }
         list.entries[j] = moving;
     }
-}
-
-void sort_moves_by_key(ts& list) {
-    if (list.count < 2) return;
-    int32_t starts[rating_keys] = {};
-    for (int32_t i = 0; i < list.count; ++i)
-        ++starts[rating_key(list.entries[i].rating)];
-    int32_t next = 0;
-    for (int32_t key = rating_keys - 1; key >= 0; --key) {
-        const int32_t size = starts[key];
-        starts[key] = next;
-        next += size;
-    }
-    move_entry sorted[move_list_capacity];
-    for (int32_t i = 0; i < list.count; ++i) {
-        const move_entry& entry = list.entries[i];
-        sorted[starts[rating_key(entry.rating)]++] = entry;
-    }
-    std::copy(sorted, sorted + list.count, list.entries);
 }
 
 }  // namespace mavik

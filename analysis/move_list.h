@@ -61,11 +61,9 @@ int32_t compare_ratings(const cell_rating& a, const cell_rating& b);
 int32_t compare_entries(const move_entry& a, const move_entry& b);
 
 // Sorts the list strongest first; entries that compare equal keep the order
-// in which they were appended (the board scan order). The plain insertion
-// sort is the reference; the counting sort over rating_key gives the same
-// order in one pass.
+// in which they were appended (the board scan order). The fast generator
+// gets the same order from a counting sort over rating_key.
 void sort_moves(ts& list);
-void sort_moves_by_key(ts& list);
 
 // The order of compare_ratings as one number, greater first: equal keys
 // compare equal.
@@ -73,5 +71,9 @@ inline int32_t rating_key(const cell_rating& r) {
     return (r.best_run * 3 + r.combination) * 6 + r.run_windows;
 }
 constexpr int32_t rating_keys = 5 * 3 * 6;
+// The least key with best_run 2, 3 and 4: the key orders best_run first.
+constexpr int32_t strong_key = 2 * 3 * 6;
+constexpr int32_t four_key = 3 * 3 * 6;
+constexpr int32_t five_key = 4 * 3 * 6;
 
 }  // namespace mavik

@@ -106,6 +106,8 @@ void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule)
         }
         p.ratings[k][0] = cell_rating{0, 0, 0, -1};
         p.ratings[k][1] = cell_rating{0, 0, 0, -1};
+        p.rating_keys[k][0] = 0;
+        p.rating_keys[k][1] = 0;
     }
     for (int32_t i = 0; i < cell_words; ++i) {
         p.dirty[i] = 0;

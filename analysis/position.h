@@ -16,6 +16,7 @@
 //                  qualifying window and how many windows hold that many
 //   ratings        per cell and player, the cell_rating, valid for the
 //                  empty cells of the square whose dirty bit is clear
+//   rating_keys    the same ratings as rating_key (analysis/move_list.h)
 //   dirty, active  bit sets over the cell index: cells whose rating may be
 //                  stale, and cells whose cached ratings give a candidate
 //                  (empty, in the square, rated for either player)
@@ -30,6 +31,7 @@
 #include <cstdint>
 
 #include "analysis/cell_rating.h"
+#include "analysis/move_list.h"
 #include "core/board.h"
 
 namespace mavik {
@@ -58,6 +60,7 @@ struct position {
     uint32_t line_codes[board_cells][4];
     uint8_t window_values[board_cells][2][4];
     cell_rating ratings[board_cells][2];
+    uint8_t rating_keys[board_cells][2];
     cell_set dirty;
     cell_set active;
     stone_terms terms[2 * term_leaves];

@@ -1,6 +1,7 @@
 #include "analysis/rating_cache.h"
 
 #include <bit>
+#include <cstring>
 
 namespace mavik {
 
@@ -16,15 +17,22 @@ void refresh_ratings(position& p) {
                 drop_cell(p.active, k);
                 continue;
             }
-            const cell_rating first = rating_from_windows(p.window_values[k][0]);
-            const cell_rating second = rating_from_windows(p.window_values[k][1]);
-            p.ratings[k][0] = first;
-            p.ratings[k][1] = second;
-            if (first.best_run != 0 || second.best_run != 0) {
-                add_cell(p.active, k);
-            } else {
+            // No qualifying window in any direction for either player: no
+            // candidate, and nothing reads its ratings.
+            uint64_t windows;
+            std::memcpy(&windows, p.window_values[k], sizeof windows);
+            if (windows == 0) {
+                p.rating_keys[k][0] = 0;
+                p.rating_keys[k][1] = 0;
                 drop_cell(p.active, k);
+                continue;
             }
+            for (int32_t slot = 0; slot < 2; ++slot) {
+                const cell_rating rating = rating_from_windows(p.window_values[k][slot]);
+                p.ratings[k][slot] = rating;
+                p.rating_keys[k][slot] = static_cast<uint8_t>(rating_key(rating));
+            }
+            add_cell(p.active, k);
         }
     }
 }

@@ -38,7 +38,9 @@ struct cached_rater {
     const position& p;
 
     cell_rating rate(int32_t x, int32_t y, int32_t player) const {
-        return p.ratings[cell_index(x, y)][player_slot(player)];
+        const int32_t k = cell_index(x, y);
+        const int32_t slot = player_slot(player);
+        return p.rating_keys[k][slot] == 0 ? cell_rating{0, 0, 0, -1} : p.ratings[k][slot];
     }
     int32_t line_windows(int32_t x, int32_t y, int32_t direction, int32_t player,
                          int32_t& window_count) const {
