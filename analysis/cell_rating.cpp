@@ -1,5 +1,7 @@
 #include "analysis/cell_rating.h"
 
+#include <algorithm>
+
 #include "analysis/position.h"
 
 namespace mavik {
@@ -11,6 +13,19 @@ namespace {
 // v = k * 8 + n (n <= 5) both are ranges.
 constexpr bool grows(uint8_t v) { return v >= 1 * 8 + 2; }
 constexpr bool threatens(uint8_t v) { return v >= 2 * 8 + 2 && v < 4 * 8; }
+
+// Per window value, 1 if the direction grows plus 16 if it threatens, so
+// that one sum over the directions counts both.
+struct direction_count_table {
+    uint8_t counts[64];
+    constexpr direction_count_table() : counts() {
+        for (int32_t v = 0; v < 64; ++v)
+            counts[v] = static_cast<uint8_t>(grows(v) + 16 * threatens(v));
+    }
+};
+
+constexpr direction_count_table direction_table;
+constexpr const uint8_t (&direction_counts)[64] = direction_table.counts;
 
 }  // namespace
 
@@ -45,22 +60,21 @@ int32_t count_windows(const int32_t line[line_length], int32_t player, int32_t r
 }
 
 cell_rating rating_from_windows(const uint8_t windows[4]) {
-    // The strongest direction by k, then n; on a full tie the earlier one.
-    uint8_t best = 0;
-    int32_t direction = -1;
-    int32_t growing_directions = 0;
-    int32_t threat_directions = 0;
+    // The strongest direction by k, then n, and on a full tie the earlier
+    // one: the greatest of v * 4 + (3 - d).
+    uint32_t best = 0;
+    uint32_t counts = 0;
     for (int32_t d = 0; d < 4; ++d) {
-        const uint8_t v = windows[d];
-        if (v > best) {
-            best = v;
-            direction = d;
-        }
-        growing_directions += grows(v);
-        threat_directions += threatens(v);
+        const uint32_t v = windows[d];
+        best = std::max(best, v * 4 + static_cast<uint32_t>(3 - d));
+        counts += direction_counts[v];
     }
+    const int32_t v = static_cast<int32_t>(best >> 2);
+    const int32_t direction = v == 0 ? -1 : 3 - static_cast<int32_t>(best & 3);
+    const uint32_t growing_directions = counts & 15;
+    const uint32_t threat_directions = counts >> 4;
     const int32_t combination = threat_directions >= 2 ? 2 : growing_directions >= 2 ? 1 : 0;
-    return cell_rating{best >> 3, best & 7, combination, direction};
+    return cell_rating{v >> 3, v & 7, combination, direction};
 }
 
 void rate_cell(cell_rating& rating, const position& p, int32_t x, int32_t y, int32_t player) {

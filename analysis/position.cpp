@@ -55,8 +55,11 @@ void update_window_values(position& p, int32_t k, int32_t direction) {
 }
 
 // A stone appears on or leaves (x, y): every cell of the square within five
-// cells of it along a direction has it in that direction's line.
+// cells of it along a direction has it in that direction's line. Window
+// values are kept for empty cells only, and under rule 0 a stone five cells
+// away (beyond every window) changes none.
 void toggle_stone(position& p, int32_t x, int32_t y, uint32_t bits) {
+    const int32_t reach = p.rule == 0 ? 4 : 5;
     for (int32_t d = 0; d < 4; ++d) {
         const direction_step step = direction_steps[d];
         for (int32_t j = -5; j <= 5; ++j) {
@@ -66,6 +69,7 @@ void toggle_stone(position& p, int32_t x, int32_t y, uint32_t bits) {
             if (!in_square(p, cx, cy)) continue;
             const int32_t c = cell_index(cx, cy);
             p.line_codes[c][d] ^= bits << (2 * slot_of_element(5 + j));
+            if (p.cells[c] != 0 || j > reach || j < -reach) continue;
             update_window_values(p, c, d);
             add_cell(p.dirty, c);
         }
@@ -126,7 +130,7 @@ void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule)
                     code |= bits << (2 * slot_of_element(i));
                 }
                 p.line_codes[k][d] = code;
-                update_window_values(p, k, d);
+                if (p.cells[k] == 0) update_window_values(p, k, d);
             }
             add_cell(p.dirty, k);
         }
@@ -152,6 +156,8 @@ void remove(position& p, int32_t x, int32_t y) {
     const uint32_t bits = stone_bits(p.cells[k]);
     p.cells[k] = 0;
     toggle_stone(p, x, y, bits);
+    for (int32_t d = 0; d < 4; ++d)
+        update_window_values(p, k, d);
     update_terms(p, k);
 }
 

@@ -11,9 +11,10 @@
 //                  it (elements 0..4 and 6..10), two bits each: 0 empty,
 //                  1 a +1 stone, 2 a -1 stone, 3 off the board; element i
 //                  sits at slot i (i < 5) or i - 1 (i > 5)
-//   window_values  per cell, player (+1 first) and direction, the windows
-//                  of that line as k * 8 + n: the most own stones in one
-//                  qualifying window and how many windows hold that many
+//   window_values  per empty cell, player (+1 first) and direction, the
+//                  windows of that line as k * 8 + n: the most own stones in
+//                  one qualifying window and how many windows hold that many
+//                  (occupied cells hold 0 or stale values)
 //   ratings        per cell and player, the cell_rating, valid for the
 //                  empty cells of the square whose dirty bit is clear
 //   rating_keys    the same ratings as rating_key (analysis/move_list.h)

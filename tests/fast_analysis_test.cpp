@@ -170,9 +170,7 @@ TEST_F(fast_analysis_test, kept_state_follows_any_sequence_of_stones) {
             }
             if (step % 10 != 0) continue;
             load_position(fresh, p.cells, size, rule);
-            ASSERT_EQ(std::memcmp(p.line_codes, fresh.line_codes, sizeof p.line_codes), 0);
-            ASSERT_EQ(std::memcmp(p.window_values, fresh.window_values, sizeof p.window_values), 0);
-            ASSERT_EQ(std::memcmp(p.terms, fresh.terms, sizeof p.terms), 0);
+            ASSERT_TRUE(same_kept_state(p, fresh));
             ASSERT_TRUE(ratings_match(p));
             ASSERT_TRUE(generation_matches(p, below(2) == 0 ? 1 : -1, below(10), level_table[4]));
         }

@@ -29,22 +29,29 @@ position& board_position() {
     return loaded;
 }
 
-::testing::AssertionResult matches_game_board(const position& p) {
-    static position fresh;
-    load_position(fresh, game.board, game.board_size, settings.rule);
-    if (std::memcmp(p.cells, fresh.cells, sizeof p.cells) != 0) {
+::testing::AssertionResult same_kept_state(const position& a, const position& b) {
+    if (std::memcmp(a.cells, b.cells, sizeof a.cells) != 0) {
         return ::testing::AssertionFailure() << "stones differ";
     }
-    if (std::memcmp(p.line_codes, fresh.line_codes, sizeof p.line_codes) != 0) {
+    if (std::memcmp(a.line_codes, b.line_codes, sizeof a.line_codes) != 0) {
         return ::testing::AssertionFailure() << "line codes differ";
     }
-    if (std::memcmp(p.window_values, fresh.window_values, sizeof p.window_values) != 0) {
-        return ::testing::AssertionFailure() << "window values differ";
+    for (int32_t k = 0; k < board_cells; ++k) {
+        if (a.cells[k] == 0 &&
+            std::memcmp(a.window_values[k], b.window_values[k], sizeof a.window_values[k]) != 0) {
+            return ::testing::AssertionFailure() << "window values of cell " << k << " differ";
+        }
     }
-    if (std::memcmp(p.terms, fresh.terms, sizeof p.terms) != 0) {
+    if (std::memcmp(a.terms, b.terms, sizeof a.terms) != 0) {
         return ::testing::AssertionFailure() << "stone terms differ";
     }
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult matches_game_board(const position& p) {
+    static position fresh;
+    load_position(fresh, game.board, game.board_size, settings.rule);
+    return same_kept_state(p, fresh);
 }
 
 cell board_from_rows(int32_t* grid, const std::vector<const char*>& rows) {

@@ -43,9 +43,12 @@ cell board_from_rows(int32_t* grid, const std::vector<const char*>& rows);
 // every call loads the board afresh into one record shared by the tests.
 position& board_position();
 
-// Whether a position's stones and the state kept with them (line codes,
-// window values, stone terms) are exactly those of the game board loaded
-// afresh: what a search must leave behind.
+// Whether two positions hold the same stones and the same state kept with
+// them: line codes, window values (of the empty cells, the only ones kept)
+// and stone terms.
+::testing::AssertionResult same_kept_state(const position& a, const position& b);
+// The same against the game board loaded afresh: what a search must leave
+// behind.
 ::testing::AssertionResult matches_game_board(const position& p);
 
 // What help writes to the error stream, written out here so that a change
