@@ -94,28 +94,37 @@ bool scan_every_cell(const position& p, int32_t player, working_lists& lists, ts
     return false;
 }
 
-// The fast scan files cells as (cell, rating key) pairs, and a counting sort
-// then writes each list out in order, strongest key first and cells of equal
-// key in scan order: the lists that filing whole entries and sorting them
-// gives. Only a prefix is written, since the selection never reads further:
-// every entry with best_run 2 or more, the first entry below them, and at
-// least the first twelve (the widest quiet selection and the nine entries of
-// the static score). The count is that of the whole list.
+// The fast scan files cells as (cell, rating key) pairs, and the lists are
+// then written out in order, strongest key first and cells of equal key in
+// scan order: the lists that filing whole entries and sorting them gives.
+// Strong cells (best_run 2 or more) are few and sorted by insertion; of the
+// weak ones (best_run 1) only the first few are wanted, found through a
+// count per key. Only a prefix is written, since the selection never reads
+// further: every strong entry, the first weak one, and at least the first
+// twelve (the widest quiet selection and the nine entries of the static
+// score). The count is that of the whole list.
+constexpr int32_t weak_keys = strong_key - 1 * 3 * 6;
+constexpr int32_t written_entries = 12;
+
 struct keyed_cells {
-    int32_t count = 0;
-    int32_t strong = 0;  // entries whose key says best_run 2 or more
-    uint16_t cells[board_cells];
-    uint8_t keys[board_cells];
+    int32_t strong_count = 0;
+    int32_t weak_count = 0;
+    uint32_t strong[board_cells];  // key << 16 | cell
+    uint16_t weak_cells[board_cells];
+    uint8_t weak_key_of[board_cells];
+    int32_t per_weak_key[weak_keys] = {};
 
     void add(int32_t k, int32_t key) {
-        cells[count] = static_cast<uint16_t>(k);
-        keys[count] = static_cast<uint8_t>(key);
-        ++count;
-        strong += key >= strong_key;
+        if (key >= strong_key) {
+            strong[strong_count++] = static_cast<uint32_t>(key) << 16 | static_cast<uint32_t>(k);
+        } else {
+            const int32_t weak = key - (strong_key - weak_keys);
+            weak_cells[weak_count] = static_cast<uint16_t>(k);
+            weak_key_of[weak_count++] = static_cast<uint8_t>(weak);
+            ++per_weak_key[weak];
+        }
     }
 };
-
-constexpr int32_t written_entries = 12;
 
 int32_t own_tag(const cell_rating& own) {
     if (own.best_run == 3) return tag_four;
@@ -123,25 +132,40 @@ int32_t own_tag(const cell_rating& own) {
     return tag_quiet;
 }
 
-void write_sorted(const position& p, const keyed_cells& keyed, int32_t slot, bool own, ts& list) {
-    list.count = keyed.count;
-    const int32_t written = std::min(keyed.count, std::max(written_entries, keyed.strong + 1));
-    int32_t starts[rating_keys] = {};
-    for (int32_t i = 0; i < keyed.count; ++i)
-        ++starts[keyed.keys[i]];
-    int32_t next = 0;
-    for (int32_t key = rating_keys - 1; key >= 0; --key) {
-        const int32_t size = starts[key];
-        starts[key] = next;
-        next += size;
+void write_entry(const position& p, int32_t k, int32_t slot, bool own, move_entry& entry) {
+    const cell_rating rating = unpack_rating(p.ratings[k][slot]);
+    entry =
+        move_entry{k / board_stride, k % board_stride, rating, own ? own_tag(rating) : tag_quiet};
+}
+
+void write_sorted(const position& p, keyed_cells& keyed, int32_t slot, bool own, ts& list) {
+    const int32_t strong = keyed.strong_count;
+    list.count = strong + keyed.weak_count;
+    // Stable: an entry moves only past entries of a smaller key.
+    for (int32_t i = 1; i < strong; ++i) {
+        const uint32_t moving = keyed.strong[i];
+        int32_t j = i;
+        while (j > 0 && (keyed.strong[j - 1] >> 16) < (moving >> 16)) {
+            keyed.strong[j] = keyed.strong[j - 1];
+            --j;
+        }
+        keyed.strong[j] = moving;
     }
-    for (int32_t i = 0; i < keyed.count; ++i) {
-        const int32_t at = starts[keyed.keys[i]]++;
-        if (at >= written) continue;
-        const int32_t k = keyed.cells[i];
-        const cell_rating& rating = p.ratings[k][slot];
-        list.entries[at] = move_entry{k / board_stride, k % board_stride, rating,
-                                      own ? own_tag(rating) : tag_quiet};
+    for (int32_t i = 0; i < strong; ++i)
+        write_entry(p, static_cast<int32_t>(keyed.strong[i] & 0xffff), slot, own, list.entries[i]);
+
+    const int32_t wanted = std::min(keyed.weak_count, std::max(written_entries - strong, 1));
+    if (wanted == 0) return;
+    int32_t starts[weak_keys];
+    int32_t next = strong;
+    for (int32_t weak = weak_keys - 1; weak >= 0; --weak) {
+        starts[weak] = next;
+        next += keyed.per_weak_key[weak];
+    }
+    const int32_t end = strong + wanted;
+    for (int32_t i = 0; i < keyed.weak_count; ++i) {
+        const int32_t at = starts[keyed.weak_key_of[i]]++;
+        if (at < end) write_entry(p, keyed.weak_cells[i], slot, own, list.entries[at]);
     }
 }
 
@@ -149,9 +173,8 @@ void write_sorted(const position& p, const keyed_cells& keyed, int32_t slot, boo
 // order (the cell index x * 20 + y grows with x, then y). Filing follows
 // file_cell on the rating keys: compare_ratings(own, opp) <= 0 is
 // key(own) >= key(opp), and the key tells best_run.
-bool scan_rated_cells(position& p, int32_t player, working_lists& lists, ts& output,
+bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, ts& output,
                       int32_t& score) {
-    refresh_ratings(p);
     const int32_t own_slot = player_slot(player);
     const int32_t opponent_slot = 1 - own_slot;
     keyed_cells own_cells;
@@ -163,8 +186,8 @@ bool scan_rated_cells(position& p, int32_t player, working_lists& lists, ts& out
             rated &= rated - 1;
             const int32_t own_key = p.rating_keys[k][own_slot];
             if (own_key >= five_key) {
-                return take_five(k / board_stride, k % board_stride, p.ratings[k][own_slot], output,
-                                 score);
+                return take_five(k / board_stride, k % board_stride,
+                                 unpack_rating(p.ratings[k][own_slot]), output, score);
             }
             const int32_t opponent_key = p.rating_keys[k][opponent_slot];
             const bool own_four = own_key >= four_key;

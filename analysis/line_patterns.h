@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "analysis/cell_rating.h"
+
 namespace mavik {
 
 constexpr int32_t rule0_patterns = 1 << 16;
@@ -38,6 +40,62 @@ inline uint8_t line_windows(uint32_t code, int32_t rule) {
     const uint32_t front_own = (code & 3u) == 1u;
     const uint32_t back_own = (code >> 18) == 1u;
     return line_patterns.rule1[inner | (front_own << 16) | (back_own << 17)];
+}
+
+// The rating of a cell from its four window values by table: a pair table
+// combines two directions into the greater of v * 4 + (3 - d) (bits 0..7;
+// the stronger direction, the earlier on a tie) and how many of the two grow
+// (bits 8..11) and threaten (bits 12..15); the rating table turns the best of
+// both pairs and the combination into the packed rating and its key. The
+// result is rating_from_windows's, which the plain code uses.
+struct rating_tables {
+    uint16_t front_pair[64 * 64];  // directions 0 and 1
+    uint16_t back_pair[64 * 64];   // directions 2 and 3
+    uint32_t ratings[256][3];      // packed as analysis/position.h packs them
+    uint8_t keys[256][3];
+
+    static constexpr uint32_t counts_of(uint32_t v) {
+        const bool grows = v >= 1 * 8 + 2;
+        const bool threatens = v >= 2 * 8 + 2 && v < 4 * 8;
+        return (grows ? 1u : 0u) | (threatens ? 16u : 0u);
+    }
+
+    constexpr rating_tables() : front_pair(), back_pair(), ratings(), keys() {
+        for (uint32_t a = 0; a < 64; ++a) {
+            for (uint32_t b = 0; b < 64; ++b) {
+                const uint32_t counts = (counts_of(a) + counts_of(b)) << 8;
+                const uint32_t front = a * 4 + 3 > b * 4 + 2 ? a * 4 + 3 : b * 4 + 2;
+                const uint32_t back = a * 4 + 1 > b * 4 ? a * 4 + 1 : b * 4;
+                front_pair[a * 64 + b] = static_cast<uint16_t>((front & 0xff) | counts);
+                back_pair[a * 64 + b] = static_cast<uint16_t>((back & 0xff) | counts);
+            }
+        }
+        for (uint32_t best = 0; best < 256; ++best) {
+            for (uint32_t combination = 0; combination < 3; ++combination) {
+                const uint32_t v = best >> 2;
+                const uint32_t direction = v == 0 ? 0 : 4 - (best & 3);  // direction + 1
+                const uint32_t run = v >> 3;
+                const uint32_t windows = v & 7;
+                ratings[best][combination] =
+                    run | windows << 8 | combination << 16 | direction << 24;
+                keys[best][combination] =
+                    static_cast<uint8_t>((run * 3 + combination) * 6 + windows);
+            }
+        }
+    }
+};
+
+inline constexpr rating_tables rating_table{};
+
+// The packed rating and key of a cell with these window values.
+inline void rate_by_table(const uint8_t windows[4], uint32_t& rating, uint8_t& key) {
+    const uint32_t front = rating_table.front_pair[windows[0] * 64 + windows[1]];
+    const uint32_t back = rating_table.back_pair[windows[2] * 64 + windows[3]];
+    const uint32_t best = (front & 0xff) > (back & 0xff) ? front & 0xff : back & 0xff;
+    const uint32_t counts = (front >> 8) + (back >> 8);
+    const uint32_t combination = ((counts & 15) >= 2) + ((counts >> 4) >= 2);
+    rating = rating_table.ratings[best][combination];
+    key = rating_table.keys[best][combination];
 }
 
 }  // namespace mavik

@@ -1,6 +1,9 @@
 #include "analysis/position.h"
 
+#include <cstring>
+
 #include "analysis/line_patterns.h"
+#include "analysis/move_list.h"
 #include "core/cell_keys.h"
 #include "core/engine_exit.h"
 #include "core/output.h"
@@ -54,27 +57,50 @@ void update_window_values(position& p, int32_t k, int32_t direction) {
     p.window_values[k][1][direction] = line_windows(swap_colours(code), p.rule);
 }
 
-// A stone appears on or leaves (x, y): every cell of the square within five
-// cells of it along a direction has it in that direction's line. Window
-// values are kept for empty cells only, and under rule 0 a stone five cells
-// away (beyond every window) changes none.
-void toggle_stone(position& p, int32_t x, int32_t y, uint32_t bits) {
-    const int32_t reach = p.rule == 0 ? 4 : 5;
+// Rates the empty cell k for both players from its window values.
+void rate_cell_kept(position& p, int32_t k) {
+    uint64_t windows;
+    std::memcpy(&windows, p.window_values[k], sizeof windows);
+    if (windows == 0) {
+        // No qualifying window for either player: no candidate.
+        p.ratings[k][0] = p.ratings[k][1] = pack_rating(cell_rating{0, 0, 0, -1});
+        p.rating_keys[k][0] = p.rating_keys[k][1] = 0;
+        drop_cell(p.active, k);
+        return;
+    }
+    rate_by_table(p.window_values[k][0], p.ratings[k][0], p.rating_keys[k][0]);
+    rate_by_table(p.window_values[k][1], p.ratings[k][1], p.rating_keys[k][1]);
+    add_cell(p.active, k);
+}
+
+// Calls visit(cell, direction, j) for every cell of the square whose line in
+// a direction holds (x, y), j steps from it: the cells within five steps.
+template <typename Visit>
+void for_each_line_neighbour(const position& p, int32_t x, int32_t y, Visit visit) {
     for (int32_t d = 0; d < 4; ++d) {
         const direction_step step = direction_steps[d];
         for (int32_t j = -5; j <= 5; ++j) {
             if (j == 0) continue;
             const int32_t cx = x - j * step.dx;
             const int32_t cy = y - j * step.dy;
-            if (!in_square(p, cx, cy)) continue;
-            const int32_t c = cell_index(cx, cy);
-            p.line_codes[c][d] ^= bits << (2 * slot_of_element(5 + j));
-            if (p.cells[c] != 0 || j > reach || j < -reach) continue;
-            update_window_values(p, c, d);
-            add_cell(p.dirty, c);
+            if (in_square(p, cx, cy)) visit(cell_index(cx, cy), d, j);
         }
     }
-    add_cell(p.dirty, cell_index(x, y));
+}
+
+// Whether a change j steps away can change the cell's windows: under rule 0
+// a stone five steps away lies beyond every window.
+bool within_reach(const position& p, int32_t j) { return p.rule != 0 || (j != 5 && j != -5); }
+
+// The line codes of every neighbour with (x, y)'s stone toggled; the empty
+// neighbours within reach rated afresh.
+void toggle_and_rate(position& p, int32_t x, int32_t y, uint32_t bits) {
+    for_each_line_neighbour(p, x, y, [&](int32_t c, int32_t d, int32_t j) {
+        p.line_codes[c][d] ^= bits << (2 * slot_of_element(5 + j));
+        if (p.cells[c] != 0 || !within_reach(p, j)) return;
+        update_window_values(p, c, d);
+        rate_cell_kept(p, c);
+    });
 }
 
 uint32_t element_bits(const position& p, int32_t x, int32_t y) {
@@ -108,15 +134,11 @@ void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule)
             p.window_values[k][0][d] = 0;
             p.window_values[k][1][d] = 0;
         }
-        p.ratings[k][0] = cell_rating{0, 0, 0, -1};
-        p.ratings[k][1] = cell_rating{0, 0, 0, -1};
-        p.rating_keys[k][0] = 0;
-        p.rating_keys[k][1] = 0;
+        p.ratings[k][0] = p.ratings[k][1] = pack_rating(cell_rating{0, 0, 0, -1});
+        p.rating_keys[k][0] = p.rating_keys[k][1] = 0;
     }
-    for (int32_t i = 0; i < cell_words; ++i) {
-        p.dirty[i] = 0;
+    for (int32_t i = 0; i < cell_words; ++i)
         p.active[i] = 0;
-    }
     for (int32_t x = 0; x < size; ++x) {
         for (int32_t y = 0; y < size; ++y) {
             const int32_t k = cell_index(x, y);
@@ -132,9 +154,11 @@ void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule)
                 p.line_codes[k][d] = code;
                 if (p.cells[k] == 0) update_window_values(p, k, d);
             }
-            add_cell(p.dirty, k);
+            if (p.cells[k] == 0) rate_cell_kept(p, k);
         }
     }
+    p.frame_count = 0;
+    p.entry_count = 0;
     for (int32_t node = 0; node < 2 * term_leaves; ++node)
         p.terms[node] = stone_terms{0, 0, 0, 0, 0};
     for (int32_t k = 0; k < board_cells; ++k) {
@@ -146,8 +170,31 @@ void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule)
 
 void place(position& p, int32_t x, int32_t y, int32_t stone) {
     const int32_t k = cell_index(x, y);
+    const uint32_t bits = stone_bits(stone);
+    if (p.frame_count < undo_frames) {
+        p.frames[p.frame_count++] =
+            undo_frame{static_cast<uint16_t>(k), static_cast<uint16_t>(p.entry_count),
+                       static_cast<uint8_t>(has_cell(p.active, k))};
+    }
     p.cells[k] = stone;
-    toggle_stone(p, x, y, stone_bits(stone));
+    drop_cell(p.active, k);
+    if (p.frame_count > 0 && p.frames[p.frame_count - 1].cell == k) {
+        for_each_line_neighbour(p, x, y, [&](int32_t c, int32_t d, int32_t j) {
+            p.line_codes[c][d] ^= bits << (2 * slot_of_element(5 + j));
+            if (p.cells[c] != 0 || !within_reach(p, j)) return;
+            p.entries[p.entry_count++] =
+                undo_entry{static_cast<uint16_t>(c),
+                           static_cast<uint8_t>(d),
+                           static_cast<uint8_t>(has_cell(p.active, c)),
+                           {p.window_values[c][0][d], p.window_values[c][1][d]},
+                           {p.rating_keys[c][0], p.rating_keys[c][1]},
+                           {p.ratings[c][0], p.ratings[c][1]}};
+            update_window_values(p, c, d);
+            rate_cell_kept(p, c);
+        });
+    } else {
+        toggle_and_rate(p, x, y, bits);
+    }
     update_terms(p, k);
 }
 
@@ -155,9 +202,40 @@ void remove(position& p, int32_t x, int32_t y) {
     const int32_t k = cell_index(x, y);
     const uint32_t bits = stone_bits(p.cells[k]);
     p.cells[k] = 0;
-    toggle_stone(p, x, y, bits);
-    for (int32_t d = 0; d < 4; ++d)
-        update_window_values(p, k, d);
+    if (p.frame_count > 0 && p.frames[p.frame_count - 1].cell == k) {
+        // Taking back the latest place: its neighbours return to the state
+        // it saved, and the cell's own ratings, never touched while it was
+        // occupied, hold again.
+        const undo_frame& frame = p.frames[--p.frame_count];
+        const int32_t first = frame.first_entry;
+        for (int32_t i = p.entry_count - 1; i >= first; --i) {
+            const undo_entry& e = p.entries[i];
+            p.window_values[e.cell][0][e.direction] = e.windows[0];
+            p.window_values[e.cell][1][e.direction] = e.windows[1];
+            p.rating_keys[e.cell][0] = e.keys[0];
+            p.rating_keys[e.cell][1] = e.keys[1];
+            p.ratings[e.cell][0] = e.ratings[0];
+            p.ratings[e.cell][1] = e.ratings[1];
+            if (e.active != 0) {
+                add_cell(p.active, e.cell);
+            } else {
+                drop_cell(p.active, e.cell);
+            }
+        }
+        p.entry_count = first;
+        for_each_line_neighbour(p, x, y, [&](int32_t c, int32_t d, int32_t j) {
+            p.line_codes[c][d] ^= bits << (2 * slot_of_element(5 + j));
+        });
+        if (frame.active != 0) add_cell(p.active, k);
+    } else {
+        // Out of order: what the undo saved no longer describes the position.
+        p.frame_count = 0;
+        p.entry_count = 0;
+        toggle_and_rate(p, x, y, bits);
+        for (int32_t d = 0; d < 4; ++d)
+            update_window_values(p, k, d);
+        rate_cell_kept(p, k);
+    }
     update_terms(p, k);
 }
 

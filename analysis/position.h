@@ -14,25 +14,24 @@
 //   window_values  per empty cell, player (+1 first) and direction, the
 //                  windows of that line as k * 8 + n: the most own stones in
 //                  one qualifying window and how many windows hold that many
-//                  (occupied cells hold 0 or stale values)
-//   ratings        per cell and player, the cell_rating, valid for the
-//                  empty cells of the square whose dirty bit is clear
+//   ratings        per empty cell and player, its cell_rating, packed
 //   rating_keys    the same ratings as rating_key (analysis/move_list.h)
-//   dirty, active  bit sets over the cell index: cells whose rating may be
-//                  stale, and cells whose cached ratings give a candidate
-//                  (empty, in the square, rated for either player)
-//   stone_terms    a tree over the cell index from which the position's
+//   active         the empty cells rated for either player: the candidates
+//   terms          a tree over the cell index from which the position's
 //                  keys under any window follow at once (search/hash.h)
+//   undo           what each place changed, so that the remove that takes
+//                  the same stone back (the search's order) restores it by
+//                  copying instead of rating the cells again
+// Occupied cells hold stale window values and ratings; nothing reads them.
 //
-// Stones go on and off a position only through place and remove, which
-// keep the line codes, window values, dirty bits and stone terms in step;
-// the ratings themselves are brought up to date by refresh_ratings.
+// Stones go on and off a position only through place and remove, which keep
+// all of this in step. A remove that does not take back the latest place
+// (out of the search's order) rates the cells afresh and forgets the undo.
 #pragma once
 
 #include <cstdint>
 
 #include "analysis/cell_rating.h"
-#include "analysis/move_list.h"
 #include "core/board.h"
 
 namespace mavik {
@@ -54,17 +53,57 @@ struct stone_terms {
 
 constexpr int32_t term_leaves = 512;
 
+// A cell_rating in one word: best_run, run_windows, combination and
+// direction + 1, a byte each.
+using packed_rating = uint32_t;
+
+inline packed_rating pack_rating(const cell_rating& r) {
+    return static_cast<uint32_t>(r.best_run) | static_cast<uint32_t>(r.run_windows) << 8 |
+           static_cast<uint32_t>(r.combination) << 16 |
+           static_cast<uint32_t>(r.direction + 1) << 24;
+}
+
+inline cell_rating unpack_rating(packed_rating r) {
+    return cell_rating{static_cast<int32_t>(r & 0xff), static_cast<int32_t>((r >> 8) & 0xff),
+                       static_cast<int32_t>((r >> 16) & 0xff), static_cast<int32_t>(r >> 24) - 1};
+}
+
+// One cell's state before a place changed it: the window values of the one
+// direction the stone lies on, both ratings and keys, and its candidate bit.
+struct undo_entry {
+    uint16_t cell;
+    uint8_t direction;
+    uint8_t active;
+    uint8_t windows[2];
+    uint8_t keys[2];
+    packed_rating ratings[2];
+};
+
+struct undo_frame {
+    uint16_t cell;  // the stone placed
+    uint16_t first_entry;
+    uint8_t active;  // its candidate bit before
+};
+
+// A place changes at most ten cells in each of four directions. Deeper
+// than this many places the undo is not kept and the remove rates afresh.
+constexpr int32_t undo_frames = 64;
+constexpr int32_t undo_entries = undo_frames * 40;
+
 struct position {
     int32_t cells[board_cells];
     int32_t size;
     int32_t rule;
     uint32_t line_codes[board_cells][4];
     uint8_t window_values[board_cells][2][4];
-    cell_rating ratings[board_cells][2];
+    packed_rating ratings[board_cells][2];
     uint8_t rating_keys[board_cells][2];
-    cell_set dirty;
     cell_set active;
     stone_terms terms[2 * term_leaves];
+    int32_t frame_count;
+    int32_t entry_count;
+    undo_frame frames[undo_frames];
+    undo_entry entries[undo_entries];
 };
 
 inline bool in_square(const position& p, int32_t x, int32_t y) {

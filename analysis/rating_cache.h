@@ -1,11 +1,8 @@
-// The fast rating code: cell ratings read from the position's cache, which
-// refresh_ratings brings up to date for the cells that place and remove
-// marked dirty, from the window values they keep per direction.
-//
-// A rater hands the candidate generator the ratings it asks for. The plain
-// rater computes each from the cells as the reference does; the cached
-// rater reads the cache, valid for every empty cell of the square once
-// refresh_ratings has run. Both give the same answers for the same position.
+// Raters: what hands the candidate generator the ratings it asks for. The
+// plain rater computes each from the cells as the reference does; the cached
+// rater reads the ratings and window values the position keeps for its empty
+// cells (analysis/position.h). Both give the same answers for the same
+// position.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +11,6 @@
 #include "analysis/position.h"
 
 namespace mavik {
-
-void refresh_ratings(position& p);
 
 struct plain_rater {
     const position& p;
@@ -38,9 +33,7 @@ struct cached_rater {
     const position& p;
 
     cell_rating rate(int32_t x, int32_t y, int32_t player) const {
-        const int32_t k = cell_index(x, y);
-        const int32_t slot = player_slot(player);
-        return p.rating_keys[k][slot] == 0 ? cell_rating{0, 0, 0, -1} : p.ratings[k][slot];
+        return unpack_rating(p.ratings[cell_index(x, y)][player_slot(player)]);
     }
     int32_t line_windows(int32_t x, int32_t y, int32_t direction, int32_t player,
                          int32_t& window_count) const {

@@ -37,10 +37,17 @@ position& board_position() {
         return ::testing::AssertionFailure() << "line codes differ";
     }
     for (int32_t k = 0; k < board_cells; ++k) {
-        if (a.cells[k] == 0 &&
-            std::memcmp(a.window_values[k], b.window_values[k], sizeof a.window_values[k]) != 0) {
+        if (a.cells[k] != 0) continue;
+        if (std::memcmp(a.window_values[k], b.window_values[k], sizeof a.window_values[k]) != 0) {
             return ::testing::AssertionFailure() << "window values of cell " << k << " differ";
         }
+        if (std::memcmp(a.ratings[k], b.ratings[k], sizeof a.ratings[k]) != 0 ||
+            std::memcmp(a.rating_keys[k], b.rating_keys[k], sizeof a.rating_keys[k]) != 0) {
+            return ::testing::AssertionFailure() << "ratings of cell " << k << " differ";
+        }
+    }
+    if (std::memcmp(a.active, b.active, sizeof a.active) != 0) {
+        return ::testing::AssertionFailure() << "candidate cells differ";
     }
     if (std::memcmp(a.terms, b.terms, sizeof a.terms) != 0) {
         return ::testing::AssertionFailure() << "stone terms differ";

@@ -44,8 +44,8 @@ cell board_from_rows(int32_t* grid, const std::vector<const char*>& rows);
 position& board_position();
 
 // Whether two positions hold the same stones and the same state kept with
-// them: line codes, window values (of the empty cells, the only ones kept)
-// and stone terms.
+// them: line codes, window values and ratings (of the empty cells, the only
+// ones kept), candidate cells and stone terms.
 ::testing::AssertionResult same_kept_state(const position& a, const position& b);
 // The same against the game board loaded afresh: what a search must leave
 // behind.
