@@ -31,6 +31,7 @@
 #include <sys/resource.h>
 #endif
 
+#include "analysis/generate_moves.h"
 #include "bench/positions.h"
 #include "protocol/command_loop.h"
 #include "protocol/engine_thread.h"
@@ -44,10 +45,9 @@ constexpr int32_t bench_levels[] = {0, 4};
 constexpr const char* level_timeout[] = {"0", "", "", "", "2000000000"};
 
 // Switches the engine between its fast rating and generation code and the
-// plain reference code, for the runs that follow. Called after reset_engine.
-// TODO: set generator.plain (analysis/generate_moves.h) once main has it;
-// until then every run uses the one code the engine has.
-void use_plain_code(bool plain) { (void)plain; }
+// plain reference code, for the run that follows. Called after reset_engine,
+// which may put the switch back.
+void use_plain_code(bool plain) { mavik::generator.plain = plain; }
 
 // One run of the command loop on in-memory streams.
 struct engine_run {
@@ -64,20 +64,20 @@ void run_engine_task(void* context) {
     std::istringstream in(*run->input);
     std::ostringstream out;
     std::ostringstream err;
-    reset_engine();
+    mavik::reset_engine();
     use_plain_code(run->plain);
     const auto start = std::chrono::steady_clock::now();
-    run->status = run_engine(in, out, err);
+    run->status = mavik::run_engine(in, out, err);
     const auto stop = std::chrono::steady_clock::now();
     run->seconds = std::chrono::duration<double>(stop - start).count();
-    run->nodes = counters.nodes_searched;
+    run->nodes = mavik::counters.nodes_searched;
     run->out = out.str();
 }
 
 bool run_stream(const std::string& input, bool plain, engine_run& run) {
     run.input = &input;
     run.plain = plain;
-    return run_on_engine_stack(run_engine_task, &run) && run.status == 0;
+    return mavik::run_on_engine_stack(run_engine_task, &run) && run.status == 0;
 }
 
 int32_t board_size(const bench_position& p) { return static_cast<int32_t>(p.rows.size()); }
@@ -408,7 +408,8 @@ int run_bench(const options& o) {
     const char* code_name = compare                        ? "plain and fast code, interleaved"
                             : o.code == code_choice::plain ? "plain code"
                                                            : "fast code";
-    std::printf("mavik-bench: %s, %zu runs\n", code_name, jobs.size());
+    std::printf("mavik-bench: %s, %zu run%s\n", code_name, jobs.size(),
+                jobs.size() == 1 ? "" : "s");
     if (compare) {
         std::printf("%-28s %4s %4s %5s %7s %6s %9s %9s %9s %9s %9s %6s\n", "position", "size",
                     "rule", "level", "move", "value", "nodes", "plain ms", "fast ms", "plain n/s",
