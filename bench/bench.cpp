@@ -40,13 +40,13 @@
 namespace mavik_bench {
 namespace {
 
-// The timeout_turn that fixes each benchmark level.
+// The benchmark levels, and the timeout_turn that fixes each.
 constexpr int32_t bench_levels[] = {0, 4};
 constexpr const char* level_timeout[] = {"0", "", "", "", "2000000000"};
 
 // Switches the engine between its fast rating and generation code and the
-// plain reference code, for the run that follows. Called after reset_engine,
-// which may put the switch back.
+// plain reference code, for the run that follows. Set after reset_engine in
+// every run, so that no run inherits the switch from the one before.
 void use_plain_code(bool plain) { mavik::generator.plain = plain; }
 
 // One run of the command loop on in-memory streams.
