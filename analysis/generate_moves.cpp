@@ -94,37 +94,45 @@ bool scan_every_cell(const position& p, int32_t player, working_lists& lists, ts
     return false;
 }
 
-// The fast scan files cells as (cell, rating key) pairs, and the lists are
-// then written out in order, strongest key first and cells of equal key in
-// scan order: the lists that filing whole entries and sorting them gives.
-// Strong cells (best_run 2 or more) are few and sorted by insertion; of the
-// weak ones (best_run 1) only the first few are wanted, found through a
-// count per key. Only a prefix is written, since the selection never reads
-// further: every strong entry, the first weak one, and at least the first
-// twelve (the widest quiet selection and the nine entries of the static
-// score). The count is that of the whole list.
-constexpr int32_t weak_keys = strong_key - 1 * 3 * 6;
+// The fast scan meets the candidates by key, strongest first, from the cell
+// sets the position keeps per player and key; within one key the cells come
+// in scan order. That is the order of the sorted lists, so the lists are
+// written in order as they are found. Filing follows file_cell: with the
+// keys ordered as compare_ratings orders ratings, a cell of own key K goes
+// to own_moves unless the opponent's key there is greater (a four goes there
+// always), and a cell of opponent key K goes to opponent_moves when the own
+// key there is smaller.
+//
+// The lists need not be written out whole. The selection reads a list's
+// count only as min(count, cap) with caps of twelve at most and as
+// count > 0, and reads entries at most that far, except for these: the
+// mover's threats (is_threat) and any entry before one of them, and the
+// fours and fives of either player, which lead their lists. So a list is
+// written while it holds fewer than twelve entries, and on to the last key
+// that can hold such an entry; then it is closed, and its count says how
+// many were written.
 constexpr int32_t written_entries = 12;
 
-struct keyed_cells {
-    int32_t strong_count = 0;
-    int32_t weak_count = 0;
-    uint32_t strong[board_cells];  // key << 16 | cell
-    uint16_t weak_cells[board_cells];
-    uint8_t weak_key_of[board_cells];
-    int32_t per_weak_key[weak_keys] = {};
-
-    void add(int32_t k, int32_t key) {
-        if (key >= strong_key) {
-            strong[strong_count++] = static_cast<uint32_t>(key) << 16 | static_cast<uint32_t>(k);
-        } else {
-            const int32_t weak = key - (strong_key - weak_keys);
-            weak_cells[weak_count] = static_cast<uint16_t>(k);
-            weak_key_of[weak_count++] = static_cast<uint8_t>(weak);
-            ++per_weak_key[weak];
+// The keys whose ratings are threats of the mover: best_run 3, and best_run
+// 2 with two windows or more.
+struct threat_key_set {
+    uint64_t words[2];
+    constexpr threat_key_set() : words() {
+        for (int32_t key = strong_key; key < five_key; ++key) {
+            if (key >= four_key || key % 6 >= 2) words[key >> 6] |= uint64_t{1} << (key & 63);
         }
     }
 };
+
+constexpr threat_key_set threat_keys;
+
+// Whether the player in `slot` has a cell of a threat key at `key` or below.
+bool threats_from(const position& p, int32_t slot, int32_t key) {
+    const uint64_t low = key >= 63 ? ~uint64_t{0} : (uint64_t{2} << key) - 1;
+    const uint64_t high = key < 64 ? 0 : (uint64_t{2} << (key - 64)) - 1;
+    return ((p.key_present[slot][0] & threat_keys.words[0] & low) |
+            (p.key_present[slot][1] & threat_keys.words[1] & high)) != 0;
+}
 
 int32_t own_tag(const cell_rating& own) {
     if (own.best_run == 3) return tag_four;
@@ -132,80 +140,101 @@ int32_t own_tag(const cell_rating& own) {
     return tag_quiet;
 }
 
-void write_entry(const position& p, int32_t k, int32_t slot, bool own, move_entry& entry) {
-    const cell_rating rating = unpack_rating(p.ratings[k][slot]);
-    entry =
-        move_entry{k / board_stride, k % board_stride, rating, own ? own_tag(rating) : tag_quiet};
-}
+struct list_writer {
+    ts& list;
+    const position& p;
+    int32_t slot;
+    bool own;
+    bool open = true;
 
-void write_sorted(const position& p, keyed_cells& keyed, int32_t slot, bool own, ts& list) {
-    const int32_t strong = keyed.strong_count;
-    list.count = strong + keyed.weak_count;
-    // Stable: an entry moves only past entries of a smaller key.
-    for (int32_t i = 1; i < strong; ++i) {
-        const uint32_t moving = keyed.strong[i];
-        int32_t j = i;
-        while (j > 0 && (keyed.strong[j - 1] >> 16) < (moving >> 16)) {
-            keyed.strong[j] = keyed.strong[j - 1];
-            --j;
+    // Whether nothing at `key` or below must be written once the list
+    // holds twelve entries.
+    bool may_close(int32_t key) const { return own ? !threats_from(p, slot, key) : key < four_key; }
+
+    // Appends the cells of one key; returns how many.
+    int32_t write(const cell_set& cells, int32_t key) {
+        const bool closing = may_close(key);
+        int32_t written = 0;
+        for (int32_t word = 0; word < cell_words; ++word) {
+            uint64_t bits = cells[word];
+            while (bits != 0) {
+                if (closing && list.count >= written_entries) {
+                    open = false;
+                    return written;
+                }
+                const int32_t k = word * 64 + std::countr_zero(bits);
+                bits &= bits - 1;
+                const cell_rating rating = unpack_rating(p.ratings[k][slot]);
+                list.entries[list.count++] = move_entry{k / board_stride, k % board_stride, rating,
+                                                        own ? own_tag(rating) : tag_quiet};
+                ++written;
+            }
         }
-        keyed.strong[j] = moving;
+        return written;
     }
-    for (int32_t i = 0; i < strong; ++i)
-        write_entry(p, static_cast<int32_t>(keyed.strong[i] & 0xffff), slot, own, list.entries[i]);
+};
 
-    const int32_t wanted = std::min(keyed.weak_count, std::max(written_entries - strong, 1));
-    if (wanted == 0) return;
-    int32_t starts[weak_keys];
-    int32_t next = strong;
-    for (int32_t weak = weak_keys - 1; weak >= 0; --weak) {
-        starts[weak] = next;
-        next += keyed.per_weak_key[weak];
-    }
-    const int32_t end = strong + wanted;
-    for (int32_t i = 0; i < keyed.weak_count; ++i) {
-        const int32_t at = starts[keyed.weak_key_of[i]]++;
-        if (at < end) write_entry(p, keyed.weak_cells[i], slot, own, list.entries[at]);
-    }
-}
-
-// The fast scan: only the cells the cache marks as rated, in the same scan
-// order (the cell index x * 20 + y grows with x, then y). Filing follows
-// file_cell on the rating keys: compare_ratings(own, opp) <= 0 is
-// key(own) >= key(opp), and the key tells best_run.
 bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, ts& output,
                       int32_t& score) {
     const int32_t own_slot = player_slot(player);
     const int32_t opponent_slot = 1 - own_slot;
-    keyed_cells own_cells;
-    keyed_cells opponent_cells;
-    for (int32_t word = 0; word < cell_words; ++word) {
-        uint64_t rated = p.active[word];
-        while (rated != 0) {
-            const int32_t k = word * 64 + std::countr_zero(rated);
-            rated &= rated - 1;
-            const int32_t own_key = p.rating_keys[k][own_slot];
-            if (own_key >= five_key) {
-                return take_five(k / board_stride, k % board_stride,
-                                 unpack_rating(p.ratings[k][own_slot]), output, score);
-            }
-            const int32_t opponent_key = p.rating_keys[k][opponent_slot];
-            const bool own_four = own_key >= four_key;
-            if (own_key >= 1 && own_key >= opponent_key) {
-                own_cells.add(k, own_key);
-                lists.own_four_count += own_four;
-            } else {
-                opponent_cells.add(k, opponent_key);
-                lists.opponent_four_count += opponent_key >= four_key;
-                if (own_four) {
-                    own_cells.add(k, own_key);
-                    ++lists.own_four_count;
-                }
+
+    // The mover's five: the first such cell in scan order.
+    int32_t five = board_cells;
+    for (int32_t key = five_key; key < rating_key_count; ++key) {
+        if (!has_key(p, own_slot, key)) continue;
+        const cell_set& cells = p.key_cells[own_slot][key];
+        for (int32_t word = 0; word < cell_words && word * 64 < five; ++word) {
+            if (cells[word] != 0) {
+                five = std::min(five, word * 64 + std::countr_zero(cells[word]));
+                break;
             }
         }
     }
-    write_sorted(p, own_cells, own_slot, true, lists.own_moves);
-    write_sorted(p, opponent_cells, opponent_slot, false, lists.opponent_moves);
+    if (five < board_cells) {
+        return take_five(five / board_stride, five % board_stride,
+                         unpack_rating(p.ratings[five][own_slot]), output, score);
+    }
+
+    list_writer own{lists.own_moves, p, own_slot, true};
+    list_writer theirs{lists.opponent_moves, p, opponent_slot, false};
+    cell_set opponent_above = {};  // cells whose opponent key exceeds the key at hand
+    cell_set own_from = {};        // cells whose own key is at least the key at hand
+    // No own key reaches five_key here; the opponent's fives lead its list.
+    // Only keys that either player has are visited, from the top down.
+    uint64_t keys_left[2] = {p.key_present[own_slot][0] | p.key_present[opponent_slot][0],
+                             p.key_present[own_slot][1] | p.key_present[opponent_slot][1]};
+    while ((keys_left[0] != 0 || keys_left[1] != 0) && (own.open || theirs.open)) {
+        const int32_t word = keys_left[1] != 0 ? 1 : 0;
+        const int32_t key = word * 64 + 63 - std::countl_zero(keys_left[word]);
+        keys_left[word] &= ~(uint64_t{1} << (key & 63));
+        if (has_key(p, own_slot, key)) {
+            const cell_set& cells = p.key_cells[own_slot][key];
+            if (!own.open) {
+            } else if (key >= four_key) {
+                lists.own_four_count += own.write(cells, key);
+            } else {
+                cell_set filed;
+                for (int32_t w = 0; w < cell_words; ++w)
+                    filed[w] = cells[w] & ~opponent_above[w];
+                own.write(filed, key);
+            }
+            for (int32_t w = 0; w < cell_words; ++w)
+                own_from[w] |= cells[w];
+        }
+        if (has_key(p, opponent_slot, key)) {
+            const cell_set& cells = p.key_cells[opponent_slot][key];
+            if (theirs.open) {
+                cell_set filed;
+                for (int32_t w = 0; w < cell_words; ++w)
+                    filed[w] = cells[w] & ~own_from[w];
+                const int32_t written = theirs.write(filed, key);
+                if (key >= four_key) lists.opponent_four_count += written;
+            }
+            for (int32_t w = 0; w < cell_words; ++w)
+                opponent_above[w] |= cells[w];
+        }
+    }
     return false;
 }
 

@@ -70,7 +70,7 @@ void sort_moves(ts& list);
 inline int32_t rating_key(const cell_rating& r) {
     return (r.best_run * 3 + r.combination) * 6 + r.run_windows;
 }
-constexpr int32_t rating_keys = 5 * 3 * 6;
+constexpr int32_t rating_key_count = 5 * 3 * 6;
 // The least key with best_run 2, 3 and 4: the key orders best_run first.
 constexpr int32_t strong_key = 2 * 3 * 6;
 constexpr int32_t four_key = 3 * 3 * 6;

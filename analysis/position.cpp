@@ -1,5 +1,6 @@
 #include "analysis/position.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "analysis/line_patterns.h"
@@ -26,6 +27,9 @@ struct multiplier_powers {
 constexpr multiplier_powers powers;
 
 constexpr int32_t slot_of_element(int32_t element) { return element < 5 ? element : element - 1; }
+
+// Where a stone j steps from a cell (j = -5..5, not 0) sits in its line code.
+constexpr int32_t slot_shift(int32_t j) { return 2 * slot_of_element(5 + j); }
 
 uint32_t stone_bits(int32_t stone) { return stone == 1 ? 1u : 2u; }
 
@@ -57,33 +61,86 @@ void update_window_values(position& p, int32_t k, int32_t direction) {
     p.window_values[k][1][direction] = line_windows(swap_colours(code), p.rule);
 }
 
+// The window values of one direction of cell k from its line code now, for
+// both players; false when they are what the cell holds already.
+bool windows_changed(const position& p, int32_t k, int32_t direction, uint8_t fresh[2]) {
+    const uint32_t code = p.line_codes[k][direction];
+    fresh[0] = line_windows(code, p.rule);
+    fresh[1] = line_windows(swap_colours(code), p.rule);
+    return fresh[0] != p.window_values[k][0][direction] ||
+           fresh[1] != p.window_values[k][1][direction];
+}
+
+// Moves cell k of the player in `slot` from the cells of key `from` to those
+// of key `to` (key 0: none).
+void move_key(position& p, int32_t k, int32_t slot, int32_t from, int32_t to) {
+    if (from == to) return;
+    if (from != 0) {
+        drop_cell(p.key_cells[slot][from], k);
+        if (--p.key_counts[slot][from] == 0) {
+            p.key_present[slot][from >> 6] &= ~(uint64_t{1} << (from & 63));
+        }
+    }
+    if (to != 0) {
+        add_cell(p.key_cells[slot][to], k);
+        if (p.key_counts[slot][to]++ == 0) {
+            p.key_present[slot][to >> 6] |= uint64_t{1} << (to & 63);
+        }
+    }
+}
+
+// Sets the kept ratings of the empty cell k, its keys moving along.
+void set_ratings(position& p, int32_t k, const packed_rating ratings[2], const uint8_t keys[2]) {
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        move_key(p, k, slot, p.rating_keys[k][slot], keys[slot]);
+        p.rating_keys[k][slot] = keys[slot];
+        p.ratings[k][slot] = ratings[slot];
+    }
+}
+
 // Rates the empty cell k for both players from its window values.
 void rate_cell_kept(position& p, int32_t k) {
+    packed_rating ratings[2];
+    uint8_t keys[2];
     uint64_t windows;
     std::memcpy(&windows, p.window_values[k], sizeof windows);
     if (windows == 0) {
         // No qualifying window for either player: no candidate.
-        p.ratings[k][0] = p.ratings[k][1] = pack_rating(cell_rating{0, 0, 0, -1});
-        p.rating_keys[k][0] = p.rating_keys[k][1] = 0;
-        drop_cell(p.active, k);
-        return;
+        ratings[0] = ratings[1] = pack_rating(cell_rating{0, 0, 0, -1});
+        keys[0] = keys[1] = 0;
+    } else {
+        rate_by_table(p.window_values[k][0], ratings[0], keys[0]);
+        rate_by_table(p.window_values[k][1], ratings[1], keys[1]);
     }
-    rate_by_table(p.window_values[k][0], p.ratings[k][0], p.rating_keys[k][0]);
-    rate_by_table(p.window_values[k][1], p.ratings[k][1], p.rating_keys[k][1]);
-    add_cell(p.active, k);
+    set_ratings(p, k, ratings, keys);
+}
+
+// The steps j (from -5 to 5) for which (x - j * dx, y - j * dy) lies in the
+// square along one coordinate.
+void clip_steps(int32_t at, int32_t delta, int32_t size, int32_t& low, int32_t& high) {
+    if (delta == 1) {
+        low = std::max(low, at - size + 1);
+        high = std::min(high, at);
+    } else if (delta == -1) {
+        low = std::max(low, -at);
+        high = std::min(high, size - 1 - at);
+    }
 }
 
 // Calls visit(cell, direction, j) for every cell of the square whose line in
 // a direction holds (x, y), j steps from it: the cells within five steps.
 template <typename Visit>
 void for_each_line_neighbour(const position& p, int32_t x, int32_t y, Visit visit) {
+    const int32_t k = cell_index(x, y);
     for (int32_t d = 0; d < 4; ++d) {
         const direction_step step = direction_steps[d];
-        for (int32_t j = -5; j <= 5; ++j) {
-            if (j == 0) continue;
-            const int32_t cx = x - j * step.dx;
-            const int32_t cy = y - j * step.dy;
-            if (in_square(p, cx, cy)) visit(cell_index(cx, cy), d, j);
+        int32_t low = -5;
+        int32_t high = 5;
+        clip_steps(x, step.dx, p.size, low, high);
+        clip_steps(y, step.dy, p.size, low, high);
+        const int32_t stride = step.dx * board_stride + step.dy;
+        for (int32_t j = low; j <= high; ++j) {
+            if (j != 0) visit(k - j * stride, d, j);
         }
     }
 }
@@ -96,9 +153,11 @@ bool within_reach(const position& p, int32_t j) { return p.rule != 0 || (j != 5 
 // neighbours within reach rated afresh.
 void toggle_and_rate(position& p, int32_t x, int32_t y, uint32_t bits) {
     for_each_line_neighbour(p, x, y, [&](int32_t c, int32_t d, int32_t j) {
-        p.line_codes[c][d] ^= bits << (2 * slot_of_element(5 + j));
-        if (p.cells[c] != 0 || !within_reach(p, j)) return;
-        update_window_values(p, c, d);
+        p.line_codes[c][d] ^= bits << slot_shift(j);
+        uint8_t fresh[2];
+        if (p.cells[c] != 0 || !within_reach(p, j) || !windows_changed(p, c, d, fresh)) return;
+        p.window_values[c][0][d] = fresh[0];
+        p.window_values[c][1][d] = fresh[1];
         rate_cell_kept(p, c);
     });
 }
@@ -137,8 +196,9 @@ void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule)
         p.ratings[k][0] = p.ratings[k][1] = pack_rating(cell_rating{0, 0, 0, -1});
         p.rating_keys[k][0] = p.rating_keys[k][1] = 0;
     }
-    for (int32_t i = 0; i < cell_words; ++i)
-        p.active[i] = 0;
+    std::memset(p.key_cells, 0, sizeof p.key_cells);
+    std::memset(p.key_counts, 0, sizeof p.key_counts);
+    std::memset(p.key_present, 0, sizeof p.key_present);
     for (int32_t x = 0; x < size; ++x) {
         for (int32_t y = 0; y < size; ++y) {
             const int32_t k = cell_index(x, y);
@@ -171,25 +231,29 @@ void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule)
 void place(position& p, int32_t x, int32_t y, int32_t stone) {
     const int32_t k = cell_index(x, y);
     const uint32_t bits = stone_bits(stone);
+    p.cells[k] = stone;
+    // The cell leaves the candidates; its ratings stay for the remove.
+    move_key(p, k, 0, p.rating_keys[k][0], 0);
+    move_key(p, k, 1, p.rating_keys[k][1], 0);
     if (p.frame_count < undo_frames) {
         p.frames[p.frame_count++] =
-            undo_frame{static_cast<uint16_t>(k), static_cast<uint16_t>(p.entry_count),
-                       static_cast<uint8_t>(has_cell(p.active, k))};
-    }
-    p.cells[k] = stone;
-    drop_cell(p.active, k);
-    if (p.frame_count > 0 && p.frames[p.frame_count - 1].cell == k) {
+            undo_frame{static_cast<uint16_t>(k), static_cast<uint16_t>(p.entry_count)};
         for_each_line_neighbour(p, x, y, [&](int32_t c, int32_t d, int32_t j) {
-            p.line_codes[c][d] ^= bits << (2 * slot_of_element(5 + j));
-            if (p.cells[c] != 0 || !within_reach(p, j)) return;
+            p.line_codes[c][d] ^= bits << slot_shift(j);
+            // A cell whose windows the stone leaves as they were keeps its
+            // ratings: nothing to change, nothing to undo.
+            uint8_t fresh[2];
+            if (p.cells[c] != 0 || !within_reach(p, j) || !windows_changed(p, c, d, fresh)) {
+                return;
+            }
             p.entries[p.entry_count++] =
                 undo_entry{static_cast<uint16_t>(c),
                            static_cast<uint8_t>(d),
-                           static_cast<uint8_t>(has_cell(p.active, c)),
                            {p.window_values[c][0][d], p.window_values[c][1][d]},
                            {p.rating_keys[c][0], p.rating_keys[c][1]},
                            {p.ratings[c][0], p.ratings[c][1]}};
-            update_window_values(p, c, d);
+            p.window_values[c][0][d] = fresh[0];
+            p.window_values[c][1][d] = fresh[1];
             rate_cell_kept(p, c);
         });
     } else {
@@ -206,27 +270,19 @@ void remove(position& p, int32_t x, int32_t y) {
         // Taking back the latest place: its neighbours return to the state
         // it saved, and the cell's own ratings, never touched while it was
         // occupied, hold again.
-        const undo_frame& frame = p.frames[--p.frame_count];
-        const int32_t first = frame.first_entry;
+        const int32_t first = p.frames[--p.frame_count].first_entry;
         for (int32_t i = p.entry_count - 1; i >= first; --i) {
             const undo_entry& e = p.entries[i];
             p.window_values[e.cell][0][e.direction] = e.windows[0];
             p.window_values[e.cell][1][e.direction] = e.windows[1];
-            p.rating_keys[e.cell][0] = e.keys[0];
-            p.rating_keys[e.cell][1] = e.keys[1];
-            p.ratings[e.cell][0] = e.ratings[0];
-            p.ratings[e.cell][1] = e.ratings[1];
-            if (e.active != 0) {
-                add_cell(p.active, e.cell);
-            } else {
-                drop_cell(p.active, e.cell);
-            }
+            set_ratings(p, e.cell, e.ratings, e.keys);
         }
         p.entry_count = first;
         for_each_line_neighbour(p, x, y, [&](int32_t c, int32_t d, int32_t j) {
-            p.line_codes[c][d] ^= bits << (2 * slot_of_element(5 + j));
+            p.line_codes[c][d] ^= bits << slot_shift(j);
         });
-        if (frame.active != 0) add_cell(p.active, k);
+        move_key(p, k, 0, 0, p.rating_keys[k][0]);
+        move_key(p, k, 1, 0, p.rating_keys[k][1]);
     } else {
         // Out of order: what the undo saved no longer describes the position.
         p.frame_count = 0;
@@ -234,6 +290,7 @@ void remove(position& p, int32_t x, int32_t y) {
         toggle_and_rate(p, x, y, bits);
         for (int32_t d = 0; d < 4; ++d)
             update_window_values(p, k, d);
+        p.rating_keys[k][0] = p.rating_keys[k][1] = 0;  // in no key's cells
         rate_cell_kept(p, k);
     }
     update_terms(p, k);

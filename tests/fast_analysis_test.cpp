@@ -42,7 +42,7 @@ std::string describe(const position& p) {
 }
 
 // Every kept rating of an empty cell against rate_cell, both players, and
-// the candidate bit against the ratings.
+// its place among the cells of its key.
 ::testing::AssertionResult ratings_match(const position& p) {
     for (int32_t x = 0; x < p.size; ++x) {
         for (int32_t y = 0; y < p.size; ++y) {
@@ -51,13 +51,13 @@ std::string describe(const position& p) {
                 cell_rating plain;
                 rate_cell(plain, p, x, y, player);
                 const cell_rating cached = cached_rater{p}.rate(x, y, player);
-                const bool candidate = has_cell(p.active, cell_index(x, y));
+                const int32_t key = p.rating_keys[cell_index(x, y)][player_slot(player)];
+                const bool filed =
+                    key != 0 && has_cell(p.key_cells[player_slot(player)][key], cell_index(x, y));
                 if (plain.best_run != cached.best_run || plain.run_windows != cached.run_windows ||
                     plain.combination != cached.combination ||
-                    plain.direction != cached.direction ||
-                    p.rating_keys[cell_index(x, y)][player_slot(player)] != rating_key(plain) ||
-                    candidate != (cached_rater{p}.rate(x, y, -player).best_run != 0 ||
-                                  plain.best_run != 0)) {
+                    plain.direction != cached.direction || key != rating_key(plain) ||
+                    filed != (key != 0)) {
                     return ::testing::AssertionFailure()
                            << "cell " << x << "," << y << " player " << player << "\n"
                            << describe(p);
