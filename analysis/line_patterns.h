@@ -33,6 +33,22 @@ inline uint32_t swap_colours(uint32_t code) {
     return code ^ (differ | (differ << 1));
 }
 
+// k * 8 + n of the line for the +1 player and, through `minus`, for the -1
+// player: the two lookups of one line with the index work shared.
+inline uint8_t line_windows_both(uint32_t code, int32_t rule, uint8_t& minus) {
+    const uint32_t inner = (code >> 2) & 0xffffu;
+    const uint32_t differ = (inner ^ (inner >> 1)) & 0x5555u;
+    const uint32_t swapped = inner ^ (differ | (differ << 1));
+    if (rule == 0) {
+        minus = line_patterns.rule0[swapped];
+        return line_patterns.rule0[inner];
+    }
+    const uint32_t front = code & 3u;
+    const uint32_t back = code >> 18;
+    minus = line_patterns.rule1[swapped | (front == 2u) << 16 | (back == 2u) << 17];
+    return line_patterns.rule1[inner | (front == 1u) << 16 | (back == 1u) << 17];
+}
+
 // k * 8 + n of the line for the +1 player.
 inline uint8_t line_windows(uint32_t code, int32_t rule) {
     const uint32_t inner = (code >> 2) & 0xffffu;

@@ -64,9 +64,7 @@ void update_window_values(position& p, int32_t k, int32_t direction) {
 // The window values of one direction of cell k from its line code now, for
 // both players; false when they are what the cell holds already.
 bool windows_changed(const position& p, int32_t k, int32_t direction, uint8_t fresh[2]) {
-    const uint32_t code = p.line_codes[k][direction];
-    fresh[0] = line_windows(code, p.rule);
-    fresh[1] = line_windows(swap_colours(code), p.rule);
+    fresh[0] = line_windows_both(p.line_codes[k][direction], p.rule, fresh[1]);
     return fresh[0] != p.window_values[k][0][direction] ||
            fresh[1] != p.window_values[k][1][direction];
 }
@@ -91,6 +89,7 @@ void move_key(position& p, int32_t k, int32_t slot, int32_t from, int32_t to) {
 
 // Sets the kept ratings of the empty cell k, its keys moving along.
 void set_ratings(position& p, int32_t k, const packed_rating ratings[2], const uint8_t keys[2]) {
+    if (ratings[0] == p.ratings[k][0] && ratings[1] == p.ratings[k][1]) return;
     for (int32_t slot = 0; slot < 2; ++slot) {
         move_key(p, k, slot, p.rating_keys[k][slot], keys[slot]);
         p.rating_keys[k][slot] = keys[slot];
@@ -290,7 +289,9 @@ void remove(position& p, int32_t x, int32_t y) {
         toggle_and_rate(p, x, y, bits);
         for (int32_t d = 0; d < 4; ++d)
             update_window_values(p, k, d);
-        p.rating_keys[k][0] = p.rating_keys[k][1] = 0;  // in no key's cells
+        // In no key's cells yet, and unlike any rating, so that it is filed.
+        p.rating_keys[k][0] = p.rating_keys[k][1] = 0;
+        p.ratings[k][0] = p.ratings[k][1] = ~packed_rating{0};
         rate_cell_kept(p, k);
     }
     update_terms(p, k);
