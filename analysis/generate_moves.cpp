@@ -174,7 +174,58 @@ struct list_writer {
     }
 };
 
-bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, ts& output,
+// Fills an open list up to twelve entries from the weak cells of its
+// player: of the cells it files (`files(k)`), the strongest keys first and
+// cells of one key in scan order, found through a count per weak key.
+template <typename Files>
+void write_weak(list_writer& writer, Files files) {
+    constexpr int32_t lowest = 1 * 3 * 6;
+    constexpr int32_t weak_key_count = strong_key - lowest;
+    ts& list = writer.list;
+    const position& p = writer.p;
+    const cell_set& weak = p.weak_cells[writer.slot];
+    int32_t starts[weak_key_count] = {};
+    for (int32_t word = 0; word < cell_words; ++word) {
+        for (uint64_t bits = weak[word]; bits != 0; bits &= bits - 1) {
+            const int32_t k = word * 64 + std::countr_zero(bits);
+            if (files(k)) ++starts[p.rating_keys[k][writer.slot] - lowest];
+        }
+    }
+    int32_t next = list.count;
+    for (int32_t key = weak_key_count - 1; key >= 0; --key) {
+        const int32_t size = starts[key];
+        starts[key] = next;
+        next += size;
+    }
+    const int32_t end = std::min(next, std::max(list.count, written_entries));
+    list.count = end;
+    for (int32_t word = 0; word < cell_words; ++word) {
+        for (uint64_t bits = weak[word]; bits != 0; bits &= bits - 1) {
+            const int32_t k = word * 64 + std::countr_zero(bits);
+            if (!files(k)) continue;
+            const int32_t at = starts[p.rating_keys[k][writer.slot] - lowest]++;
+            if (at >= end) continue;
+            const cell_rating rating = unpack_rating(p.ratings[k][writer.slot]);
+            list.entries[at] = move_entry{k / board_stride, k % board_stride, rating,
+                                          writer.own ? own_tag(rating) : tag_quiet};
+        }
+    }
+}
+
+// Whether the player in `slot` has cells of `key`; a key marked present whose
+// cells have all gone is unmarked here.
+bool key_has_cells(position& p, int32_t slot, int32_t key) {
+    if (!has_key(p, slot, key)) return false;
+    const cell_set& cells = p.key_cells[slot][key];
+    uint64_t any = 0;
+    for (int32_t word = 0; word < cell_words; ++word)
+        any |= cells[word];
+    if (any != 0) return true;
+    p.key_present[slot][key >> 6] &= ~(uint64_t{1} << (key & 63));
+    return false;
+}
+
+bool scan_rated_cells(position& p, int32_t player, working_lists& lists, ts& output,
                       int32_t& score) {
     const int32_t own_slot = player_slot(player);
     const int32_t opponent_slot = 1 - own_slot;
@@ -182,7 +233,7 @@ bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, t
     // The mover's five: the first such cell in scan order.
     int32_t five = board_cells;
     for (int32_t key = five_key; key < rating_key_count; ++key) {
-        if (!has_key(p, own_slot, key)) continue;
+        if (!key_has_cells(p, own_slot, key)) continue;
         const cell_set& cells = p.key_cells[own_slot][key];
         for (int32_t word = 0; word < cell_words && word * 64 < five; ++word) {
             if (cells[word] != 0) {
@@ -201,14 +252,15 @@ bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, t
     cell_set opponent_above = {};  // cells whose opponent key exceeds the key at hand
     cell_set own_from = {};        // cells whose own key is at least the key at hand
     // No own key reaches five_key here; the opponent's fives lead its list.
-    // Only keys that either player has are visited, from the top down.
+    // Only the strong keys that either player has are visited, from the top
+    // down; the weak cells come after them.
     uint64_t keys_left[2] = {p.key_present[own_slot][0] | p.key_present[opponent_slot][0],
                              p.key_present[own_slot][1] | p.key_present[opponent_slot][1]};
     while ((keys_left[0] != 0 || keys_left[1] != 0) && (own.open || theirs.open)) {
         const int32_t word = keys_left[1] != 0 ? 1 : 0;
         const int32_t key = word * 64 + 63 - std::countl_zero(keys_left[word]);
         keys_left[word] &= ~(uint64_t{1} << (key & 63));
-        if (has_key(p, own_slot, key)) {
+        if (key_has_cells(p, own_slot, key)) {
             const cell_set& cells = p.key_cells[own_slot][key];
             if (!own.open) {
             } else if (key >= four_key) {
@@ -222,7 +274,7 @@ bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, t
             for (int32_t w = 0; w < cell_words; ++w)
                 own_from[w] |= cells[w];
         }
-        if (has_key(p, opponent_slot, key)) {
+        if (key_has_cells(p, opponent_slot, key)) {
             const cell_set& cells = p.key_cells[opponent_slot][key];
             if (theirs.open) {
                 cell_set filed;
@@ -234,6 +286,18 @@ bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, t
             for (int32_t w = 0; w < cell_words; ++w)
                 opponent_above[w] |= cells[w];
         }
+    }
+    const int32_t own_keys = own_slot;
+    const int32_t opponent_keys = opponent_slot;
+    if (own.open && lists.own_moves.count < written_entries) {
+        write_weak(own, [&](int32_t k) {
+            return p.rating_keys[k][opponent_keys] <= p.rating_keys[k][own_keys];
+        });
+    }
+    if (theirs.open && lists.opponent_moves.count < written_entries) {
+        write_weak(theirs, [&](int32_t k) {
+            return p.rating_keys[k][own_keys] < p.rating_keys[k][opponent_keys];
+        });
     }
     return false;
 }

@@ -27,9 +27,13 @@ uint8_t pattern_value(uint32_t inner, int32_t front, int32_t back, int32_t rule)
 
 }  // namespace
 
-void build_line_patterns() {
-    for (uint32_t inner = 0; inner < rule0_patterns; ++inner)
-        line_patterns.rule0[inner] = pattern_value(inner, 0, 0, 0);
+void build_line_patterns(int32_t rule) {
+    if (rule == 0) {
+        for (uint32_t inner = 0; inner < rule0_patterns; ++inner)
+            line_patterns.rule0[inner] = pattern_value(inner, 0, 0, 0);
+        line_patterns.built[0] = true;
+        return;
+    }
     // Under rule 1 an outer cell matters only as an own stone or not; the
     // table's two top bits say which.
     for (uint32_t index = 0; index < rule1_patterns; ++index) {
@@ -37,7 +41,7 @@ void build_line_patterns() {
         const int32_t back = (index >> 17) & 1u;
         line_patterns.rule1[index] = pattern_value(index & 0xffffu, front, back, 1);
     }
-    line_patterns.built = true;
+    line_patterns.built[1] = true;
 }
 
 }  // namespace mavik

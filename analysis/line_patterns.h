@@ -5,7 +5,8 @@
 // only on the eight inner cells (slots 1..8) and, under rule 1, on whether
 // the two outer cells hold an own stone: so the table for rule 0 has 2^16
 // entries and the one for rule 1 2^18. Both are built from count_windows
-// itself, once per process, before any position is loaded.
+// itself, each once per process, before the first position under its rule is
+// loaded.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +19,14 @@ constexpr int32_t rule0_patterns = 1 << 16;
 constexpr int32_t rule1_patterns = 1 << 18;
 
 struct line_pattern_tables {
-    bool built = false;
+    bool built[2] = {false, false};  // rule 0, rule 1
     uint8_t rule0[rule0_patterns];
     uint8_t rule1[rule1_patterns];
 };
 
 extern line_pattern_tables line_patterns;
 
-void build_line_patterns();
+void build_line_patterns(int32_t rule);
 
 // The line code as the other player sees it: +1 and -1 stones exchanged.
 inline uint32_t swap_colours(uint32_t code) {

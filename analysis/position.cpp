@@ -70,20 +70,22 @@ bool windows_changed(const position& p, int32_t k, int32_t direction, uint8_t fr
 }
 
 // Moves cell k of the player in `slot` from the cells of key `from` to those
-// of key `to` (key 0: none).
+// of key `to` (key 0: none; every weak key: the weak cells).
 void move_key(position& p, int32_t k, int32_t slot, int32_t from, int32_t to) {
     if (from == to) return;
-    if (from != 0) {
+    const bool from_weak = from != 0 && from < strong_key;
+    const bool to_weak = to != 0 && to < strong_key;
+    if (from_weak && to_weak) return;
+    if (from_weak) {
+        drop_cell(p.weak_cells[slot], k);
+    } else if (from != 0) {
         drop_cell(p.key_cells[slot][from], k);
-        if (--p.key_counts[slot][from] == 0) {
-            p.key_present[slot][from >> 6] &= ~(uint64_t{1} << (from & 63));
-        }
     }
-    if (to != 0) {
+    if (to_weak) {
+        add_cell(p.weak_cells[slot], k);
+    } else if (to != 0) {
         add_cell(p.key_cells[slot][to], k);
-        if (p.key_counts[slot][to]++ == 0) {
-            p.key_present[slot][to >> 6] |= uint64_t{1} << (to & 63);
-        }
+        p.key_present[slot][to >> 6] |= uint64_t{1} << (to & 63);
     }
 }
 
@@ -170,7 +172,7 @@ uint32_t element_bits(const position& p, int32_t x, int32_t y) {
 }  // namespace
 
 void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule) {
-    if (!line_patterns.built) build_line_patterns();
+    if (!line_patterns.built[rule != 0]) build_line_patterns(rule);
     draw_keys_if_pending();
     p.size = size;
     p.rule = rule;
@@ -196,8 +198,8 @@ void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule)
         p.rating_keys[k][0] = p.rating_keys[k][1] = 0;
     }
     std::memset(p.key_cells, 0, sizeof p.key_cells);
-    std::memset(p.key_counts, 0, sizeof p.key_counts);
     std::memset(p.key_present, 0, sizeof p.key_present);
+    std::memset(p.weak_cells, 0, sizeof p.weak_cells);
     for (int32_t x = 0; x < size; ++x) {
         for (int32_t y = 0; y < size; ++y) {
             const int32_t k = cell_index(x, y);

@@ -17,10 +17,14 @@
 //   ratings        per empty cell and player, its cell_rating, packed
 //   rating_keys    the same ratings as rating_key (analysis/move_list.h);
 //                  0 for a cell without a qualifying window
-//   key_cells      per player and key, the empty cells whose rating has that
-//                  key (key 0 left out): the candidates, grouped so that the
-//                  generator meets them strongest first; key_counts and
-//                  key_present say how many and which keys have cells
+//   key_cells      per player and strong key (best_run 2 or more), the empty
+//                  cells whose rating has that key: the strong candidates,
+//                  grouped so that the generator meets them strongest first;
+//                  key_present marks every key whose cells are not empty,
+//                  and maybe some that emptied since (the generator clears
+//                  those as it meets them)
+//   weak_cells     per player, the empty cells of a weak key (best_run 1),
+//                  in one set: few of them are ever read
 //   terms          a tree over the cell index from which the position's
 //                  keys under any window follow at once (search/hash.h)
 //   undo           what each place changed, so that the remove that takes
@@ -102,8 +106,8 @@ struct position {
     packed_rating ratings[board_cells][2];
     uint8_t rating_keys[board_cells][2];
     cell_set key_cells[2][rating_key_count];
-    uint16_t key_counts[2][rating_key_count];
     uint64_t key_present[2][2];  // bit key % 64 of word key / 64
+    cell_set weak_cells[2];
     stone_terms terms[2 * term_leaves];
     int32_t frame_count;
     int32_t entry_count;
