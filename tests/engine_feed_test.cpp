@@ -12,6 +12,8 @@
 
 #include "test_support.h"
 
+using namespace mavik;
+
 namespace {
 
 class engine_feed_test : public ::testing::Test {
@@ -54,15 +56,16 @@ struct stream_case {
     std::string input;
 };
 
-// Level 0 throughout, so both runs make the same moves.
+// Level 0 throughout (the time of 0 sent after every START and RESTART), so
+// both runs make the same moves.
 const stream_case streams[] = {
     {"game_by_turn", "START 15\nINFO timeout_turn 0\nTURN 7,7\nTURN 8,8\nTURN 6,6\nTURN 5,5\n"},
     {"engine_opens", "START 20\nINFO timeout_turn 0\nBEGIN\nTURN 9,10\nTURN 10,10\nTURN 11,10\n"},
     {"board_block_then_turns",
      "START 15\nINFO timeout_turn 0\nBOARD\n7,7,1\n8,8,2\n6,6,1\n9,9,2\nDONE\nTURN 5,5\n"},
     {"take_back_by_restart_and_board",
-     "START 15\nINFO timeout_turn 0\nTURN 7,7\nTURN 8,8\nRESTART\nBOARD\n7,7,1\n8,7,2\n"
-     "8,8,1\nDONE\nTURN 3,3\n"},
+     "START 15\nINFO timeout_turn 0\nTURN 7,7\nTURN 8,8\nRESTART\nINFO timeout_turn 0\nBOARD\n"
+     "7,7,1\n8,7,2\n8,8,1\nDONE\nTURN 3,3\n"},
     {"errors_inside_a_board_block",
      "START 15\nINFO timeout_turn 0\nBOARD\n7,7\n99,1,1\n7,7,1\n7,7,2\nDOME\nDONE\n"},
     {"board_refused_out_of_turn", "START 15\nINFO timeout_turn 0\nBEGIN\nBOARD\n1,1,1\nDONE\n"},

@@ -119,10 +119,13 @@
     if (finishIfOver()) return;
     let command = `TURN ${x},${y}\n`;
     if (!game.synced) {
-      // The first stone listed belongs to the side that moved first; the
-      // engine then moves for the side to move, its own.
+      // RESTART makes the engine measure its speed again, so the time per
+      // move is sent again after it (a time of 0 fixes level 0 only when it
+      // comes after START or RESTART). The first stone listed belongs to the
+      // side that moved first; the engine then moves for the side to move,
+      // its own.
       command =
-        'RESTART\nBOARD\n' +
+        `RESTART\nINFO timeout_turn ${game.time}\nBOARD\n` +
         game.moves.map(([mx, my], i) => `${mx},${my},${i % 2 === 0 ? 1 : 2}\n`).join('') +
         'DONE\n';
       game.synced = true;

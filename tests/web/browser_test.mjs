@@ -300,6 +300,8 @@ test('15 lines, exactly five, the player first: a whole game, bad clicks and tak
   assert.equal(now.phase, 'human');
   assert.match(now.status, /taken back/);
   await playMove(page, tx, ty, 'black');
+  // The rebuilt engine keeps the time per move: still level 0.
+  assert.equal(await page.$eval('#level', (e) => e.textContent), '0');
 
   now = await playToTheEnd(page, player, 'black');
   const finalBoard = await assertOverAndFrozen(page, 1);

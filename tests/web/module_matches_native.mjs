@@ -175,11 +175,12 @@ async function playGame(size, rule) {
     [x, y] = reply(engine.feed(command));
   }
   // Rebuild the first engine's position without the last two moves, as the
-  // page's take-back does: the stones in the order played, the first
+  // page's take-back does: the time again after RESTART (which measures the
+  // engine's speed anew), then the stones in the order played, the first
   // engine's (it moved first) numbered 1.
   const kept = moves.slice(0, Math.max(1, moves.length - 2));
   const takeBack =
-    'RESTART\nBOARD\n' +
+    'RESTART\nINFO timeout_turn 0\nBOARD\n' +
     kept.map(([cx, cy], i) => `${cx},${cy},${i % 2 === 0 ? 1 : 2}\n`).join('') +
     'DONE\n';
   streams[0] += takeBack + 'END\n';

@@ -10,6 +10,8 @@
 #include "protocol/command_loop.h"
 #include "protocol/io.h"
 
+namespace mavik {
+
 engine_feed feed;
 
 namespace {
@@ -38,7 +40,7 @@ class flushed_sink : public std::stringbuf {
    protected:
     int sync() override {
         // A byte put back by the reader is still to be read.
-        const std::size_t put_back = io.pushed_back >= 0 ? 1 : 0;
+        const std::size_t put_back = input.pushed_back >= 0 ? 1 : 0;
         read_at_flush = source_.consumed() - put_back;
         return 0;
     }
@@ -128,3 +130,5 @@ void reset_engine_feed() {
     reset_engine();
     feed = engine_feed{};
 }
+
+}  // namespace mavik

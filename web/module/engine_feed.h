@@ -27,6 +27,8 @@
 #include <string>
 #include <string_view>
 
+namespace mavik {
+
 struct engine_feed {
     std::string pending;
     bool ended = false;
@@ -53,3 +55,5 @@ std::size_t runnable_length(std::string_view pending);
 
 // Starts over: the engine's records as at process start, nothing pending.
 void reset_engine_feed();
+
+}  // namespace mavik

@@ -11,6 +11,9 @@
 
 namespace {
 
+using mavik::feed_engine;
+using mavik::feed_result;
+
 // The answer of the last call, read by feed.js before the next call. The
 // addresses are wasm32 pointers, so every field fits 32 bits.
 struct feed_answer {
