@@ -171,13 +171,14 @@ function makePlayer(seed) {
   };
 }
 
-// One move of the player by a click, and the engine's reply checked: the
-// player's stone on the clicked point, the engine's on a point that was free,
-// nothing else changed but the last-move mark.
-async function playMove(page, x, y, humanColour) {
+// One move of the player (by default a click on the point) and the engine's
+// reply checked: the player's stone on the point, the engine's on a point
+// that was free, nothing else changed but the last-move mark.
+async function playMove(page, x, y, humanColour, act = null) {
   const beforeBoard = await readBoard(page);
   assert.ok(isEmpty(cellName(beforeBoard, x, y)));
-  await (await point(page, `${x},${y} empty`)).click();
+  if (act) await act();
+  else await (await point(page, `${x},${y} empty`)).click();
   const now = await waitUntilSettled(page);
   const afterBoard = await readBoard(page);
   const mine = withoutMarks(cellName(afterBoard, x, y));
@@ -277,13 +278,14 @@ test('15 lines, exactly five, the player first: a whole game, bad clicks and tak
   while (!isEmpty(board[by][bx]) || (bx === ax && by === ay)) bx += 1;
   const first = await point(page, `${ax},${ay} empty`);
   const second = await point(page, `${bx},${by} empty`);
-  const phases = await page.evaluate((a, b) => {
+  const thinking = await page.evaluate((a, b) => {
     a.click();
-    const thinking = document.getElementById('board').dataset.phase;
+    const phase = document.getElementById('board').dataset.phase;
+    const status = document.getElementById('status').textContent;
     b.click();
-    return thinking;
+    return { phase, status };
   }, first, second);
-  assert.equal(phases, 'thinking');
+  assert.deepEqual(thinking, { phase: 'thinking', status: 'The engine is thinking…' });
   await waitUntilSettled(page);
   board = await readBoard(page);
   assert.equal(withoutMarks(board[ay][ax]), `${ax},${ay} black, yours`);
@@ -332,6 +334,19 @@ test('20 lines, five or more, the engine first: a whole game', async () => {
   let board = await readBoard(page);
   assert.equal(board[9][9], "9,9 black, engine's, last move", 'the engine opens at the centre');
   assert.equal(board.flat().filter((name) => !isEmpty(name)).length, 1);
+
+  // By keyboard: one point is in the tab order (the centre to begin with);
+  // the arrow keys move it and Enter plays there.
+  assert.equal(await page.$$eval('#board button[tabindex="0"]', (b) => b.length), 1);
+  await page.focus('#board button[tabindex="0"]');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  const focused = () => page.evaluate(() => document.activeElement.getAttribute('aria-label'));
+  assert.equal(await focused(), '8,10 empty');
+  await playMove(page, 8, 10, 'white', () => page.keyboard.press('Enter'));
+  assert.match(await focused(), /^8,10 white, yours/);
   await playToTheEnd(page, makePlayer(11), 'white');
   board = await assertOverAndFrozen(page, 0);
   await page.screenshot({ path: path.join(options.artifacts, 'final-board-20.png') });
