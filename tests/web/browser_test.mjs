@@ -14,6 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
+import { createRequire } from 'node:module';
 import puppeteer from 'puppeteer-core';
 import { startServer } from '../../web/serve.mjs';
 
@@ -350,6 +351,50 @@ test('20 lines, five or more, the engine first: a whole game', async () => {
   await playToTheEnd(page, makePlayer(11), 'white');
   board = await assertOverAndFrozen(page, 0);
   await page.screenshot({ path: path.join(options.artifacts, 'final-board-20.png') });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The player's moves come from a second copy of the engine, run here under
+// Node at the same level: the game is the one the engine plays against
+// itself, which the player's side (moving first) currently wins, so the page
+// must end it on the player's five without asking the engine for a reply.
+test('15 lines, exactly five, the player first: a game against the engine itself', async () => {
+  const require = createRequire(import.meta.url);
+  const modulePath = path.resolve(options['module-dir'], 'mavik.js');
+  const wasmBinary = fs.readFileSync(modulePath.replace(/\.js$/, '.wasm'));
+  const engine = await require(modulePath)({ wasmBinary });
+  const moveOf = (answer) => {
+    const line = answer.out.find((text) => /^\d+,\d+$/.test(text));
+    assert.ok(line, `the player's engine did not move: ${answer.out.join(' | ')}`);
+    return line.split(',').map(Number);
+  };
+  engine.feed('START 15\nINFO rule 1\nINFO timeout_turn 0\n');
+
+  const { page, errors } = await openPage();
+  await page.waitForFunction(() => document.getElementById('board').dataset.phase === 'human', {
+    timeout: replyTimeout,
+  });
+  let now = await startGame(page, { size: 15, rule: 1, time: 0, first: 'human' });
+  let [x, y] = moveOf(engine.feed('BEGIN\n'));
+  for (let moves = 0; ; ++moves) {
+    assert.ok(moves < 120, 'the game did not end');
+    let reply;
+    ({ now, reply } = await playMove(page, x, y, 'black'));
+    if (now.phase === 'over') break;
+    [x, y] = moveOf(engine.feed(`TURN ${reply[0]},${reply[1]}\n`));
+  }
+  const board = await assertOverAndFrozen(page, 1);
+  const five = board.flat().filter((name) => name.endsWith(', in the five'));
+  if (now.result === 'won') {
+    assert.match(now.status, /^You won/);
+    assert.ok(five.every((name) => name.includes('black, yours')));
+    assert.ok(board[y][x].endsWith('black, yours, last move, in the five'), "the last stone is the player's");
+  } else {
+    assert.equal(now.result, 'lost', now.status);
+    assert.ok(five.every((name) => name.includes("white, engine's")));
+  }
+  await page.screenshot({ path: path.join(options.artifacts, `final-board-15-${now.result}.png`) });
   assert.deepEqual(errors, []);
   await page.close();
 });
