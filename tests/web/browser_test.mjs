@@ -288,9 +288,12 @@ test('15 lines, exactly five, the player first: a whole game, bad clicks and tak
   }, first, second);
   assert.deepEqual(thinking, { phase: 'thinking', status: 'The engine is thinking…' });
   await waitUntilSettled(page);
-  board = await readBoard(page);
-  assert.equal(withoutMarks(board[ay][ax]), `${ax},${ay} black, yours`);
-  assert.doesNotMatch(board[by][bx], /yours/, 'the click while the engine thought was not played');
+  const stones = (b) => b.flat().filter((name) => !isEmpty(name)).length;
+  const afterClicks = await readBoard(page);
+  assert.equal(withoutMarks(afterClicks[ay][ax]), `${ax},${ay} black, yours`);
+  assert.doesNotMatch(afterClicks[by][bx], /yours/, 'the click while the engine thought was not played');
+  assert.equal(stones(afterClicks), stones(board) + 2, 'one move and one reply');
+  board = afterClicks;
 
   // Take back: the position before the last move comes back, and the game
   // goes on from it with the engine's position rebuilt.
