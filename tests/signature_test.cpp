@@ -116,6 +116,18 @@ std::string signature_path(const signature_position& p) {
     return std::string(MAVIK_SOURCE_DIR) + "/tests/signature/" + p.name + ".txt";
 }
 
+// With MAVIK_SIGNATURE_COMMANDS=<folder> each position's command stream is
+// also written to <folder>/<name>.txt, so that another build of the engine
+// (the WebAssembly module) can be run on the same streams.
+void write_commands_if_asked(const signature_position& p) {
+    const char* folder = std::getenv("MAVIK_SIGNATURE_COMMANDS");
+    if (folder == nullptr || *folder == '\0') return;
+    const std::string path = std::string(folder) + "/" + p.name + ".txt";
+    std::ofstream file(path, std::ios::binary);
+    file << commands(p);
+    EXPECT_TRUE(file.good()) << "cannot write " << path;
+}
+
 bool writing_signatures() {
     const char* write = std::getenv("MAVIK_SIGNATURE_WRITE");
     return write != nullptr && std::strcmp(write, "1") == 0;
@@ -607,6 +619,7 @@ class signature : public ::testing::TestWithParam<signature_position> {};
 
 TEST_P(signature, output_and_node_count_match_the_committed_file) {
     const signature_position& p = GetParam();
+    write_commands_if_asked(p);
     const std::string actual = signature_of(p);
     const std::string path = signature_path(p);
     if (writing_signatures()) {

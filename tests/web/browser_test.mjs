@@ -1,0 +1,403 @@
+// The page in headless Chromium, played as a person would: cells are found by
+// their accessible names and clicked. Every reply of the engine must be a free
+// point, a five must end the game, a take-back must restore the position, and
+// a click on a taken point or while the engine thinks must change nothing. A
+// screenshot of each final board is kept under the build folder.
+//
+//   node tests/web/browser_test.mjs [--module-dir build-web/web] [--artifacts build/web-test]
+// The browser: $MAVIK_CHROMIUM, else chromium on the PATH.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+import { createRequire } from 'node:module';
+import puppeteer from 'puppeteer-core';
+import { startServer } from '../../web/serve.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const { values: options } = parseArgs({
+  options: {
+    'module-dir': { type: 'string', default: path.join(root, 'build-web/web') },
+    artifacts: { type: 'string', default: path.join(root, 'build/web-test') },
+  },
+});
+
+// An engine reply at level 0 takes well under a second; this only keeps a
+// broken page from hanging the run.
+const replyTimeout = 120000;
+
+function findChromium() {
+  if (process.env.MAVIK_CHROMIUM) return process.env.MAVIK_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {
+      // not on the PATH; try the next name
+    }
+  }
+  throw new Error('no chromium found: install it or set MAVIK_CHROMIUM');
+}
+
+let server;
+let browser;
+let userDataDir;
+let baseUrl;
+
+before(async () => {
+  server = await startServer({ port: 0, moduleDir: path.resolve(options['module-dir']) });
+  baseUrl = `http://127.0.0.1:${server.address().port}/`;
+  userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'mavik-chromium-'));
+  const args = [
+    '--headless',
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    `--user-data-dir=${userDataDir}`,
+  ];
+  // Chromium refuses to run as root inside its sandbox.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({ executablePath: findChromium(), headless: false, args });
+  fs.mkdirSync(options.artifacts, { recursive: true });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  if (userDataDir) fs.rmSync(userDataDir, { recursive: true, force: true });
+});
+
+async function openPage() {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 900 });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  await page.goto(baseUrl);
+  return { page, errors };
+}
+
+// The accessible name of every point, by [y][x].
+async function readBoard(page) {
+  return page.$$eval('#board [role=row]', (rows) =>
+    rows.map((row) => [...row.querySelectorAll('button')].map((b) => b.getAttribute('aria-label'))),
+  );
+}
+
+const state = (page) =>
+  page.$eval('#board', (board) => ({
+    phase: board.dataset.phase,
+    result: board.dataset.result ?? null,
+    status: document.getElementById('status').textContent,
+  }));
+
+async function waitUntilSettled(page) {
+  await page.waitForFunction(
+    () => ['human', 'over', 'failed'].includes(document.getElementById('board').dataset.phase),
+    { timeout: replyTimeout },
+  );
+  const now = await state(page);
+  assert.notEqual(now.phase, 'failed', now.status);
+  return now;
+}
+
+// The button with this accessible name, found in the accessibility tree.
+async function point(page, name) {
+  const handle = await page.$(`::-p-aria([name="${name}"][role="button"])`);
+  assert.ok(handle, `no point named "${name}"`);
+  return handle;
+}
+
+async function startGame(page, { size, rule, time, first }) {
+  await page.select('#size', String(size));
+  await page.select('#rule', String(rule));
+  await page.select('#time', String(time));
+  await page.select('#first', first);
+  await page.click('#new-game');
+  await page.waitForFunction((n) => document.querySelectorAll('#board [role=row]').length === n, {}, size);
+  return waitUntilSettled(page);
+}
+
+const cellName = (board, x, y) => board[y][x];
+const isEmpty = (name) => / empty$/.test(name);
+
+// The points whose names differ between two readings.
+function changes(beforeBoard, afterBoard) {
+  const changed = [];
+  for (let y = 0; y < beforeBoard.length; ++y) {
+    for (let x = 0; x < beforeBoard.length; ++x) {
+      if (beforeBoard[y][x] !== afterBoard[y][x]) changed.push([x, y]);
+    }
+  }
+  return changed;
+}
+
+const withoutMarks = (name) => name.replace(', last move', '').replace(', in the five', '');
+
+// A player that clicks a free point near the stones, from a fixed sequence.
+function makePlayer(seed) {
+  let s = seed;
+  const next = () => {
+    s = (s * 1103515245 + 12345) % 2147483648;
+    return s / 2147483648;
+  };
+  return (board) => {
+    const size = board.length;
+    const near = [];
+    const free = [];
+    for (let y = 0; y < size; ++y) {
+      for (let x = 0; x < size; ++x) {
+        if (!isEmpty(board[y][x])) continue;
+        free.push([x, y]);
+        let close = false;
+        for (let dy = -2; dy <= 2 && !close; ++dy) {
+          for (let dx = -2; dx <= 2 && !close; ++dx) {
+            const row = board[y + dy];
+            close = row !== undefined && row[x + dx] !== undefined && !isEmpty(row[x + dx]);
+          }
+        }
+        if (close) near.push([x, y]);
+      }
+    }
+    const pool = near.length > 0 ? near : free;
+    return pool[Math.floor(next() * pool.length)];
+  };
+}
+
+// One move of the player (by default a click on the point) and the engine's
+// reply checked: the player's stone on the point, the engine's on a point
+// that was free, nothing else changed but the last-move mark.
+async function playMove(page, x, y, humanColour, act = null) {
+  const beforeBoard = await readBoard(page);
+  assert.ok(isEmpty(cellName(beforeBoard, x, y)));
+  if (act) await act();
+  else await (await point(page, `${x},${y} empty`)).click();
+  const now = await waitUntilSettled(page);
+  const afterBoard = await readBoard(page);
+  const mine = withoutMarks(cellName(afterBoard, x, y));
+  assert.equal(mine, `${x},${y} ${humanColour}, yours`);
+  const added = changes(beforeBoard, afterBoard).filter(
+    ([cx, cy]) => withoutMarks(beforeBoard[cy][cx]) !== withoutMarks(afterBoard[cy][cx]),
+  );
+  const replies = added.filter(([cx, cy]) => cx !== x || cy !== y);
+  if (now.phase === 'over' && now.result !== 'lost') {
+    assert.equal(replies.length, 0, 'the engine moved after the game ended');
+    return { now, board: afterBoard, reply: null };
+  }
+  assert.equal(replies.length, 1, `one reply expected, got ${JSON.stringify(replies)}`);
+  const [rx, ry] = replies[0];
+  assert.ok(isEmpty(beforeBoard[ry][rx]), `the engine played on ${rx},${ry}, which was taken`);
+  assert.match(afterBoard[ry][rx], new RegExp(`^${rx},${ry} \\w+, engine's, last move`));
+  return { now, board: afterBoard, reply: [rx, ry] };
+}
+
+function assertFive(board, rule) {
+  const five = [];
+  for (let y = 0; y < board.length; ++y) {
+    for (let x = 0; x < board.length; ++x) {
+      if (board[y][x].endsWith(', in the five')) five.push([x, y]);
+    }
+  }
+  if (rule === 1) assert.equal(five.length, 5, 'exactly five stones in the winning row');
+  else assert.ok(five.length >= 5, 'five or more stones in the winning row');
+  const colours = new Set(five.map(([x, y]) => board[y][x].split(' ')[1]));
+  assert.equal(colours.size, 1, 'the row is of one colour');
+  const [dx, dy] = [Math.sign(five[1][0] - five[0][0]), Math.sign(five[1][1] - five[0][1])];
+  five.sort((a, b) => (a[0] - b[0]) * (dx || 1) + (a[1] - b[1]) * (dy || 1));
+  for (let i = 1; i < five.length; ++i) {
+    assert.deepEqual(
+      [Math.abs(five[i][0] - five[i - 1][0]), Math.abs(five[i][1] - five[i - 1][1])],
+      [Math.abs(dx), Math.abs(dy)],
+      'the stones stand in one unbroken row',
+    );
+  }
+}
+
+// Clicks on free points until the game is over; returns the final state.
+async function playToTheEnd(page, player, humanColour) {
+  let now = await state(page);
+  for (let moves = 0; now.phase !== 'over'; ++moves) {
+    assert.ok(moves < 250, 'the game did not end');
+    const [x, y] = player(await readBoard(page));
+    ({ now } = await playMove(page, x, y, humanColour));
+  }
+  return now;
+}
+
+async function assertOverAndFrozen(page, rule) {
+  const now = await state(page);
+  assert.equal(now.phase, 'over');
+  assert.match(now.status, /^(You won|You lost|Drawn)/);
+  const board = await readBoard(page);
+  if (now.result !== 'drawn') {
+    assertFive(board, rule);
+    assert.equal(await page.$$eval('#five-line line', (lines) => lines.length), 1, 'the five is drawn through');
+  }
+  // A finished game takes no more moves.
+  const free = board.flat().find(isEmpty);
+  if (free) {
+    await (await point(page, free)).click();
+    assert.deepEqual(await readBoard(page), board);
+    assert.deepEqual(await state(page), now);
+  }
+  return board;
+}
+
+test('15 lines, exactly five, the player first: a whole game, bad clicks and take-backs', async () => {
+  const { page, errors } = await openPage();
+  await page.waitForFunction(() => document.getElementById('board').dataset.phase === 'human', {
+    timeout: replyTimeout,
+  });
+  let now = await startGame(page, { size: 15, rule: 1, time: 0, first: 'human' });
+  assert.equal(now.phase, 'human');
+  assert.match(now.status, /Your move/);
+  assert.equal(await page.$eval('#level', (e) => e.textContent), '0', 'the level notice is shown');
+  const player = makePlayer(7);
+
+  // A first move and the engine's reply.
+  await playMove(page, 7, 7, 'black');
+
+  // A click on a taken point changes nothing.
+  let board = await readBoard(page);
+  await (await point(page, '7,7 black, yours')).click();
+  assert.deepEqual(await readBoard(page), board);
+  assert.equal((await state(page)).phase, 'human');
+
+  // A click while the engine thinks changes nothing: the second click comes
+  // in the same task as the first, before any reply can.
+  const [ax, ay] = player(board);
+  let bx = 0;
+  let by = 0;
+  while (!isEmpty(board[by][bx]) || (bx === ax && by === ay)) bx += 1;
+  const first = await point(page, `${ax},${ay} empty`);
+  const second = await point(page, `${bx},${by} empty`);
+  const thinking = await page.evaluate((a, b) => {
+    a.click();
+    const phase = document.getElementById('board').dataset.phase;
+    const status = document.getElementById('status').textContent;
+    b.click();
+    return { phase, status };
+  }, first, second);
+  assert.deepEqual(thinking, { phase: 'thinking', status: 'The engine is thinking…' });
+  await waitUntilSettled(page);
+  const stones = (b) => b.flat().filter((name) => !isEmpty(name)).length;
+  const afterClicks = await readBoard(page);
+  assert.equal(withoutMarks(afterClicks[ay][ax]), `${ax},${ay} black, yours`);
+  assert.doesNotMatch(afterClicks[by][bx], /yours/, 'the click while the engine thought was not played');
+  assert.equal(stones(afterClicks), stones(board) + 2, 'one move and one reply');
+  board = afterClicks;
+
+  // Take back: the position before the last move comes back, and the game
+  // goes on from it with the engine's position rebuilt.
+  const beforeMove = await readBoard(page);
+  const [tx, ty] = player(beforeMove);
+  await playMove(page, tx, ty, 'black');
+  await page.click('#take-back');
+  assert.deepEqual(await readBoard(page), beforeMove);
+  now = await state(page);
+  assert.equal(now.phase, 'human');
+  assert.match(now.status, /taken back/);
+  await playMove(page, tx, ty, 'black');
+  // The rebuilt engine keeps the time per move: still level 0.
+  assert.equal(await page.$eval('#level', (e) => e.textContent), '0');
+
+  now = await playToTheEnd(page, player, 'black');
+  const finalBoard = await assertOverAndFrozen(page, 1);
+  await page.screenshot({ path: path.join(options.artifacts, 'final-board-15.png') });
+
+  // Take back after the end: the game is open again and can be played out.
+  if (now.result !== 'drawn') {
+    await page.click('#take-back');
+    now = await state(page);
+    assert.equal(now.phase, 'human');
+    const reopened = await readBoard(page);
+    assert.equal(reopened.flat().filter((name) => name.endsWith(', in the five')).length, 0);
+    assert.ok(changes(finalBoard, reopened).length > 0);
+    await playToTheEnd(page, player, 'black');
+    await assertOverAndFrozen(page, 1);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('20 lines, five or more, the engine first: a whole game', async () => {
+  const { page, errors } = await openPage();
+  await page.waitForFunction(() => document.getElementById('board').dataset.phase === 'human', {
+    timeout: replyTimeout,
+  });
+  const now = await startGame(page, { size: 20, rule: 0, time: 0, first: 'engine' });
+  assert.equal(now.phase, 'human');
+  let board = await readBoard(page);
+  assert.equal(board[9][9], "9,9 black, engine's, last move", 'the engine opens at the centre');
+  assert.equal(board.flat().filter((name) => !isEmpty(name)).length, 1);
+
+  // By keyboard: one point is in the tab order (the centre to begin with);
+  // the arrow keys move it and Enter plays there.
+  assert.equal(await page.$$eval('#board button[tabindex="0"]', (b) => b.length), 1);
+  await page.focus('#board button[tabindex="0"]');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  const focused = () => page.evaluate(() => document.activeElement.getAttribute('aria-label'));
+  assert.equal(await focused(), '8,10 empty');
+  await playMove(page, 8, 10, 'white', () => page.keyboard.press('Enter'));
+  assert.match(await focused(), /^8,10 white, yours/);
+  await playToTheEnd(page, makePlayer(11), 'white');
+  board = await assertOverAndFrozen(page, 0);
+  await page.screenshot({ path: path.join(options.artifacts, 'final-board-20.png') });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The player's moves come from a second copy of the engine, run here under
+// Node at the same level: the game is the one the engine plays against
+// itself, which the player's side (moving first) currently wins, so the page
+// must end it on the player's five without asking the engine for a reply.
+test('15 lines, exactly five, the player first: a game against the engine itself', async () => {
+  const require = createRequire(import.meta.url);
+  const modulePath = path.resolve(options['module-dir'], 'mavik.js');
+  const wasmBinary = fs.readFileSync(modulePath.replace(/\.js$/, '.wasm'));
+  const engine = await require(modulePath)({ wasmBinary });
+  const moveOf = (answer) => {
+    const line = answer.out.find((text) => /^\d+,\d+$/.test(text));
+    assert.ok(line, `the player's engine did not move: ${answer.out.join(' | ')}`);
+    return line.split(',').map(Number);
+  };
+  engine.feed('START 15\nINFO rule 1\nINFO timeout_turn 0\n');
+
+  const { page, errors } = await openPage();
+  await page.waitForFunction(() => document.getElementById('board').dataset.phase === 'human', {
+    timeout: replyTimeout,
+  });
+  let now = await startGame(page, { size: 15, rule: 1, time: 0, first: 'human' });
+  let [x, y] = moveOf(engine.feed('BEGIN\n'));
+  for (let moves = 0; ; ++moves) {
+    assert.ok(moves < 120, 'the game did not end');
+    let reply;
+    ({ now, reply } = await playMove(page, x, y, 'black'));
+    if (now.phase === 'over') break;
+    [x, y] = moveOf(engine.feed(`TURN ${reply[0]},${reply[1]}\n`));
+  }
+  const board = await assertOverAndFrozen(page, 1);
+  const five = board.flat().filter((name) => name.endsWith(', in the five'));
+  if (now.result === 'won') {
+    assert.match(now.status, /^You won/);
+    assert.ok(five.every((name) => name.includes('black, yours')));
+    assert.ok(board[y][x].endsWith('black, yours, last move, in the five'), "the last stone is the player's");
+  } else {
+    assert.equal(now.result, 'lost', now.status);
+    assert.ok(five.every((name) => name.includes("white, engine's")));
+  }
+  await page.screenshot({ path: path.join(options.artifacts, `final-board-15-${now.result}.png`) });
+  assert.deepEqual(errors, []);
+  await page.close();
+});

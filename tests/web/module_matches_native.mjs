@@ -1,0 +1,202 @@
+// The WebAssembly module answers every command stream exactly as the native
+// engine does: same output and error bytes, same exit status. The streams are
+// the signature positions (written out by the signature test), fixed streams
+// of errors and odd input, and whole games the module plays against itself
+// at level 0, with a take-back rebuilt by RESTART and BOARD.
+//
+//   node tests/web/module_matches_native.mjs --native build/pbrain-mavik \
+//     --signature-test build/tests/signature_test --module build-web/web/mavik.js
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+
+const require = createRequire(import.meta.url);
+const here = path.dirname(new URL(import.meta.url).pathname);
+const rules = require(path.join(here, '../../web/rules.js'));
+
+const { values: options } = parseArgs({
+  options: {
+    native: { type: 'string', default: 'build/pbrain-mavik' },
+    'signature-test': { type: 'string', default: 'build/tests/signature_test' },
+    module: { type: 'string', default: 'build-web/web/mavik.js' },
+  },
+});
+const createModule = require(path.resolve(options.module));
+// Under Node the loader cannot fetch the .wasm itself: hand it the bytes.
+const wasmBinary = fs.readFileSync(path.resolve(options.module).replace(/\.js$/, '.wasm'));
+
+async function freshEngine() {
+  return createModule({ wasmBinary });
+}
+
+function runNative(input) {
+  const run = spawnSync(options.native, [], { input, maxBuffer: 1 << 28 });
+  if (run.error) throw run.error;
+  return { out: run.stdout, err: run.stderr, status: run.status };
+}
+
+// Cuts a stream into the pieces the module is fed: whole lines, one call
+// each, or pieces of a fixed number of bytes (lines cut anywhere).
+function pieces(input, cut) {
+  const bytes = Buffer.from(input, 'latin1');
+  if (cut === 'lines') {
+    const result = [];
+    let start = 0;
+    for (let i = 0; i < bytes.length; ++i) {
+      if (bytes[i] === 0x0a) {
+        result.push(bytes.subarray(start, i + 1));
+        start = i + 1;
+      }
+    }
+    if (start < bytes.length) result.push(bytes.subarray(start));
+    return result;
+  }
+  const size = cut === 'whole' ? Math.max(bytes.length, 1) : cut;
+  const result = [];
+  for (let i = 0; i < bytes.length; i += size) result.push(bytes.subarray(i, i + size));
+  return result;
+}
+
+async function runModule(input, cut) {
+  const engine = await freshEngine();
+  const out = [];
+  const err = [];
+  let status = null;
+  for (const piece of pieces(input, cut)) {
+    const answer = engine.feed(piece);
+    out.push(answer.outBytes);
+    err.push(answer.errBytes);
+    status = answer.status;
+  }
+  if (status === null) {
+    const answer = engine.feed(new Uint8Array(0), { end: true });
+    out.push(answer.outBytes);
+    err.push(answer.errBytes);
+    status = answer.status;
+  }
+  return { out: Buffer.concat(out), err: Buffer.concat(err), status };
+}
+
+async function assertSameAnswers(input, cut = 'lines') {
+  const native = runNative(Buffer.from(input, 'latin1'));
+  const fed = await runModule(input, cut);
+  assert.equal(fed.out.toString('latin1'), native.out.toString('latin1'), 'standard output');
+  assert.equal(fed.err.toString('latin1'), native.err.toString('latin1'), 'standard error');
+  assert.equal(fed.status, native.status, 'exit status');
+  return native;
+}
+
+// The signature positions' streams, written by the signature test.
+function signatureStreams() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'mavik-signature-'));
+  const run = spawnSync(options['signature-test'], ['--gtest_brief=1'], {
+    env: { ...process.env, MAVIK_SIGNATURE_COMMANDS: folder },
+    encoding: 'utf8',
+  });
+  assert.equal(run.status, 0, `the signature test failed:\n${run.stdout}${run.stderr}`);
+  const streams = fs
+    .readdirSync(folder)
+    .sort()
+    .map((name) => ({ name: name.replace(/\.txt$/, ''), input: fs.readFileSync(path.join(folder, name), 'latin1') }));
+  fs.rmSync(folder, { recursive: true });
+  assert.ok(streams.length > 0, 'the signature test wrote no streams');
+  return streams;
+}
+
+test('signature positions', async (t) => {
+  for (const stream of signatureStreams()) {
+    await t.test(stream.name, async () => {
+      await assertSameAnswers(stream.input);
+    });
+  }
+});
+
+const fixedStreams = [
+  ['errors and help', 'ABOUT\nhelp\nstart\nSTART 15abc\nTURN 7 ,9\nINFO timeout_turn 1.5\nTURN 7,99999999999\nEND\n'],
+  ['engine opens on 20 lines', 'START 20\nINFO timeout_turn 0\nBEGIN\nTURN 9,10\nTURN 10,10\nTURN 11,10\nTURN 3,3\nTURN 12,12\nEND\n'],
+  ['board block and turns', 'START 15\nINFO timeout_turn 0\nBOARD\n7,7,1\n8,8,2\n6,6,1\n9,9,2\nDONE\nTURN 5,5\nTURN 4,4\n'],
+  ['empty board block', 'START 15\nBOARD\nDONE\n'],
+  ['restart before start', 'RESTART\nBOARD\nDONE\n'],
+  ['bad lines inside a board block', 'START 16\nINFO timeout_turn 0\nBOARD\n7,7\n99,1,1\n7,7,1\n7,7,2\nDOME\n x\nDONE\n'],
+  ['settings and rules', 'INFO rule 0\nINFO rule 3\nINFO foo 1\nINFO folder /tmp/BOARD x\nSTART 17\nINFO timeout_turn 0\nINFO rule 0\nBEGIN\nTURN 0,0\n'],
+  ['odd bytes', 'AB\u0000OUT\nSTART\u00ff 15\n\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\r\nABCDEFGHIJKLMNOPQRSTUVWXYZ\nINFO \u00c3\u00a9 1\n'],
+  ['end of input inside a board block', 'START 15\nINFO timeout_turn 0\nBOARD\n7,7,1\n'],
+  ['last line without its line end', 'START 15\nINFO timeout_turn 0\nTURN 7,7'],
+];
+
+test('fixed streams, fed in whole lines and in pieces', async (t) => {
+  for (const [name, input] of fixedStreams) {
+    for (const cut of ['lines', 'whole', 1, 7]) {
+      await t.test(`${name} (${cut})`, async () => {
+        await assertSameAnswers(input, cut);
+      });
+    }
+  }
+});
+
+const moveLine = /^(\d+),(\d+)$/;
+
+function reply(answer) {
+  assert.equal(answer.status, null, `the engine ended: ${answer.out.join(' | ')}`);
+  const moves = answer.out.filter((line) => moveLine.test(line));
+  assert.equal(moves.length, 1, `one move expected, got: ${answer.out.join(' | ')}`);
+  const [, x, y] = moveLine.exec(moves[0]);
+  return [Number(x), Number(y)];
+}
+
+// Two modules play one game at level 0 until a five or a full board; each
+// keeps the stream it was fed. The first then takes back its last two moves
+// (RESTART and a BOARD block of the stones before them) and plays on a little.
+async function playGame(size, rule) {
+  const first = await freshEngine();
+  const second = await freshEngine();
+  const setup = `START ${size}\nINFO rule ${rule}\nINFO timeout_turn 0\n`;
+  const streams = [setup + 'BEGIN\n', setup];
+  first.feed(setup);
+  second.feed(setup);
+  const board = new Array(size * size).fill(0);
+  const moves = [];
+  let [x, y] = reply(first.feed('BEGIN\n'));
+  let side = 1;
+  while (true) {
+    assert.equal(board[y * size + x], 0, `${x},${y} is taken`);
+    board[y * size + x] = side;
+    moves.push([x, y]);
+    if (rules.fiveThrough(board, size, x, y, rule) || rules.isFull(board)) break;
+    side = 3 - side;
+    const engine = side === 1 ? first : second;
+    const command = `TURN ${x},${y}\n`;
+    streams[side - 1] += command;
+    [x, y] = reply(engine.feed(command));
+  }
+  // Rebuild the first engine's position without the last two moves, as the
+  // page's take-back does: the time again after RESTART (which measures the
+  // engine's speed anew), then the stones in the order played, the first
+  // engine's (it moved first) numbered 1.
+  const kept = moves.slice(0, Math.max(1, moves.length - 2));
+  const takeBack =
+    'RESTART\nINFO timeout_turn 0\nBOARD\n' +
+    kept.map(([cx, cy], i) => `${cx},${cy},${i % 2 === 0 ? 1 : 2}\n`).join('') +
+    'DONE\n';
+  streams[0] += takeBack + 'END\n';
+  return { moves, streams, five: rules.fiveThrough(board, size, x, y, rule) };
+}
+
+test('whole games at level 0', async (t) => {
+  for (const [size, rule] of [[15, 1], [20, 0], [17, 1]]) {
+    await t.test(`${size} lines, rule ${rule}`, async () => {
+      const game = await playGame(size, rule);
+      assert.ok(game.moves.length > 8, 'the game was too short to mean much');
+      t.diagnostic(`${game.moves.length} moves, ${game.five ? 'won by five' : 'drawn'}`);
+      for (const stream of game.streams) {
+        const native = await assertSameAnswers(stream);
+        assert.ok(native.out.length > 0);
+      }
+    });
+  }
+});
