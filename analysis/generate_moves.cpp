@@ -212,20 +212,7 @@ void write_weak(list_writer& writer, Files files) {
     }
 }
 
-// Whether the player in `slot` has cells of `key`; a key marked present whose
-// cells have all gone is unmarked here.
-bool key_has_cells(position& p, int32_t slot, int32_t key) {
-    if (!has_key(p, slot, key)) return false;
-    const cell_set& cells = p.key_cells[slot][key];
-    uint64_t any = 0;
-    for (int32_t word = 0; word < cell_words; ++word)
-        any |= cells[word];
-    if (any != 0) return true;
-    p.key_present[slot][key >> 6] &= ~(uint64_t{1} << (key & 63));
-    return false;
-}
-
-bool scan_rated_cells(position& p, int32_t player, working_lists& lists, ts& output,
+bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, ts& output,
                       int32_t& score) {
     const int32_t own_slot = player_slot(player);
     const int32_t opponent_slot = 1 - own_slot;
@@ -233,7 +220,7 @@ bool scan_rated_cells(position& p, int32_t player, working_lists& lists, ts& out
     // The mover's five: the first such cell in scan order.
     int32_t five = board_cells;
     for (int32_t key = five_key; key < rating_key_count; ++key) {
-        if (!key_has_cells(p, own_slot, key)) continue;
+        if (!has_key(p, own_slot, key)) continue;
         const cell_set& cells = p.key_cells[own_slot][key];
         for (int32_t word = 0; word < cell_words && word * 64 < five; ++word) {
             if (cells[word] != 0) {
@@ -260,7 +247,7 @@ bool scan_rated_cells(position& p, int32_t player, working_lists& lists, ts& out
         const int32_t word = keys_left[1] != 0 ? 1 : 0;
         const int32_t key = word * 64 + 63 - std::countl_zero(keys_left[word]);
         keys_left[word] &= ~(uint64_t{1} << (key & 63));
-        if (key_has_cells(p, own_slot, key)) {
+        if (has_key(p, own_slot, key)) {
             const cell_set& cells = p.key_cells[own_slot][key];
             if (!own.open) {
             } else if (key >= four_key) {
@@ -274,7 +261,7 @@ bool scan_rated_cells(position& p, int32_t player, working_lists& lists, ts& out
             for (int32_t w = 0; w < cell_words; ++w)
                 own_from[w] |= cells[w];
         }
-        if (key_has_cells(p, opponent_slot, key)) {
+        if (has_key(p, opponent_slot, key)) {
             const cell_set& cells = p.key_cells[opponent_slot][key];
             if (theirs.open) {
                 cell_set filed;

@@ -80,12 +80,17 @@ void move_key(position& p, int32_t k, int32_t slot, int32_t from, int32_t to) {
         drop_cell(p.weak_cells[slot], k);
     } else if (from != 0) {
         drop_cell(p.key_cells[slot][from], k);
+        if (--p.key_counts[slot][from] == 0) {
+            p.key_present[slot][from >> 6] &= ~(uint64_t{1} << (from & 63));
+        }
     }
     if (to_weak) {
         add_cell(p.weak_cells[slot], k);
     } else if (to != 0) {
         add_cell(p.key_cells[slot][to], k);
-        p.key_present[slot][to >> 6] |= uint64_t{1} << (to & 63);
+        if (p.key_counts[slot][to]++ == 0) {
+            p.key_present[slot][to >> 6] |= uint64_t{1} << (to & 63);
+        }
     }
 }
 
@@ -198,6 +203,7 @@ void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule)
         p.rating_keys[k][0] = p.rating_keys[k][1] = 0;
     }
     std::memset(p.key_cells, 0, sizeof p.key_cells);
+    std::memset(p.key_counts, 0, sizeof p.key_counts);
     std::memset(p.key_present, 0, sizeof p.key_present);
     std::memset(p.weak_cells, 0, sizeof p.weak_cells);
     for (int32_t x = 0; x < size; ++x) {

@@ -20,9 +20,8 @@
 //   key_cells      per player and strong key (best_run 2 or more), the empty
 //                  cells whose rating has that key: the strong candidates,
 //                  grouped so that the generator meets them strongest first;
-//                  key_present marks every key whose cells are not empty,
-//                  and maybe some that emptied since (the generator clears
-//                  those as it meets them)
+//                  key_counts and key_present say how many and which keys
+//                  have cells
 //   weak_cells     per player, the empty cells of a weak key (best_run 1),
 //                  in one set: few of them are ever read
 //   terms          a tree over the cell index from which the position's
@@ -106,6 +105,7 @@ struct position {
     packed_rating ratings[board_cells][2];
     uint8_t rating_keys[board_cells][2];
     cell_set key_cells[2][rating_key_count];
+    uint16_t key_counts[2][rating_key_count];
     uint64_t key_present[2][2];  // bit key % 64 of word key / 64
     cell_set weak_cells[2];
     stone_terms terms[2 * term_leaves];

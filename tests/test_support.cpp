@@ -47,18 +47,10 @@ position& board_position() {
         }
     }
     if (std::memcmp(a.key_cells, b.key_cells, sizeof a.key_cells) != 0 ||
+        std::memcmp(a.key_counts, b.key_counts, sizeof a.key_counts) != 0 ||
+        std::memcmp(a.key_present, b.key_present, sizeof a.key_present) != 0 ||
         std::memcmp(a.weak_cells, b.weak_cells, sizeof a.weak_cells) != 0) {
         return ::testing::AssertionFailure() << "cells by key differ";
-    }
-    for (int32_t slot = 0; slot < 2; ++slot) {
-        for (int32_t key = 0; key < rating_key_count; ++key) {
-            uint64_t any = 0;
-            for (const uint64_t word : a.key_cells[slot][key])
-                any |= word;
-            if (any != 0 && !has_key(a, slot, key)) {
-                return ::testing::AssertionFailure() << "key " << key << " not marked present";
-            }
-        }
     }
     if (std::memcmp(a.terms, b.terms, sizeof a.terms) != 0) {
         return ::testing::AssertionFailure() << "stone terms differ";
