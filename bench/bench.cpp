@@ -275,6 +275,9 @@ void print_help() {
         "Positions:\n");
     for (const bench_position& p : bench_positions)
         std::printf("  %s\n", p.name);
+    std::printf("Positions for --timeout-turn only:\n");
+    for (const bench_position& p : long_positions)
+        std::printf("  %s\n", p.name);
 }
 
 bool parse_number(const char* text, int64_t& n) {
@@ -324,9 +327,13 @@ bool parse_options(int argc, char** argv, options& o, bool& help, std::string& e
         return reject(error, "--compare needs the fixed levels, not --timeout-turn");
     }
     for (const std::string& name : o.only) {
-        const bool known = std::any_of(bench_positions.begin(), bench_positions.end(),
-                                       [&](const bench_position& p) { return name == p.name; });
-        if (!known) return reject(error, "no position '" + name + "'");
+        const auto named = [&](const bench_position& p) { return name == p.name; };
+        const bool known = std::any_of(bench_positions.begin(), bench_positions.end(), named);
+        const bool long_one = std::any_of(long_positions.begin(), long_positions.end(), named);
+        if (long_one && o.timeout_ms < 0) {
+            return reject(error, "position '" + name + "' runs only with --timeout-turn");
+        }
+        if (!known && !long_one) return reject(error, "no position '" + name + "'");
     }
     return true;
 }
@@ -337,6 +344,9 @@ std::vector<bench_job> make_jobs(const options& o) {
         if (o.only.empty() || std::find(o.only.begin(), o.only.end(), p.name) != o.only.end()) {
             chosen.push_back(&p);
         }
+    }
+    for (const bench_position& p : long_positions) {
+        if (std::find(o.only.begin(), o.only.end(), p.name) != o.only.end()) chosen.push_back(&p);
     }
     std::vector<bench_job> jobs;
     if (o.timeout_ms >= 0) {

@@ -801,6 +801,33 @@ const std::vector<bench_position> bench_positions = {
         "....................",
     }},
 };
+
+// Positions whose fixed-level searches take the plain code minutes: for runs
+// at a time limit only (--timeout-turn), named with --only.
+const std::vector<bench_position> long_positions = {
+    {"20_r1_long_g35m38", 1, {
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "......o.x...........",
+        ".......xoo..........",
+        "........xxo.........",
+        ".....o..oxxoo.......",
+        "......x.ooxxo.......",
+        "........oxxoxx......",
+        ".......oxxxoxo......",
+        "......ox..o.........",
+        ".....xo.............",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+    }},
+};
 // clang-format on
 
 }  // namespace mavik_bench

@@ -22,5 +22,7 @@ struct bench_position {
 };
 
 extern const std::vector<bench_position> bench_positions;
+// Searched only at a time limit: their fixed-level searches take minutes.
+extern const std::vector<bench_position> long_positions;
 
 }  // namespace mavik_bench
