@@ -94,25 +94,45 @@ bool scan_every_cell(const position& p, int32_t player, working_lists& lists, ts
     return false;
 }
 
-// The fast scan reads the candidates from the sets the position keeps: the
-// strong cells of both players (best_run 2 or more for either) in scan
-// order, filed as file_cell files them, with compare_ratings(own, opp) <= 0
-// read as key(own) >= key(opp) (the keys order ratings as compare_ratings
-// does, and tell best_run). A counting sort over the strong keys then writes
-// each list in order, strongest key first and cells of equal key in scan
-// order, as sorting the whole lists would. Weak cells (best_run 1 for both)
-// come after every strong one.
+// The fast scan meets the candidates by key, strongest first, from the cell
+// sets the position keeps per player and key; within one key the cells come
+// in scan order. That is the order of the sorted lists, so the lists are
+// written in order as they are found. Filing follows file_cell: with the
+// keys ordered as compare_ratings orders ratings, a cell of own key K goes
+// to own_moves unless the opponent's key there is greater (a four goes there
+// always), and a cell of opponent key K goes to opponent_moves when the own
+// key there is smaller.
 //
 // The lists need not be written out whole. The selection reads a list's
 // count only as min(count, cap) with caps of twelve at most and as
-// count > 0, and reads entries at most that far, except for the mover's
-// threats (is_threat) and any entry before one of them, and the fours and
-// fives of either player, which lead their lists. So own_moves holds its
-// entries down to its last threat, opponent_moves its fours and fives, and
-// each holds at least twelve entries where it has them; its count says how
+// count > 0, and reads entries at most that far, except for these: the
+// mover's threats (is_threat) and any entry before one of them, and the
+// fours and fives of either player, which lead their lists. So a list is
+// written while it holds fewer than twelve entries, and on to the last key
+// that can hold such an entry; then it is closed, and its count says how
 // many were written.
 constexpr int32_t written_entries = 12;
-constexpr int32_t strong_key_count = rating_key_count - strong_key;
+
+// The keys whose ratings are threats of the mover: best_run 3, and best_run
+// 2 with two windows or more.
+struct threat_key_set {
+    uint64_t words[2];
+    constexpr threat_key_set() : words() {
+        for (int32_t key = strong_key; key < five_key; ++key) {
+            if (key >= four_key || key % 6 >= 2) words[key >> 6] |= uint64_t{1} << (key & 63);
+        }
+    }
+};
+
+constexpr threat_key_set threat_keys;
+
+// Whether the player in `slot` has a cell of a threat key at `key` or below.
+bool threats_from(const position& p, int32_t slot, int32_t key) {
+    const uint64_t low = key >= 63 ? ~uint64_t{0} : (uint64_t{2} << key) - 1;
+    const uint64_t high = key < 64 ? 0 : (uint64_t{2} << (key - 64)) - 1;
+    return ((p.key_present[slot][0] & threat_keys.words[0] & low) |
+            (p.key_present[slot][1] & threat_keys.words[1] & high)) != 0;
+}
 
 int32_t own_tag(const cell_rating& own) {
     if (own.best_run == 3) return tag_four;
@@ -125,137 +145,95 @@ struct list_writer {
     const position& p;
     int32_t slot;
     bool own;
+    bool open = true;
 
-    void write(int32_t at, int32_t k) {
-        const cell_rating rating = unpack_rating(p.ratings[k][slot]);
-        list.entries[at] = move_entry{k / board_stride, k % board_stride, rating,
-                                      own ? own_tag(rating) : tag_quiet};
-    }
-};
+    // Whether nothing at `key` or below must be written once the list
+    // holds twelve entries.
+    bool may_close(int32_t key) const { return own ? !threats_from(p, slot, key) : key < four_key; }
 
-// The strong cells filed to one list, in scan order, with a count per key.
-struct strong_filing {
-    int32_t count = 0;
-    uint16_t cells[board_cells];
-    uint8_t keys[board_cells];
-    int32_t per_key[strong_key_count] = {};
-
-    void add(int32_t k, int32_t key) {
-        cells[count] = static_cast<uint16_t>(k);
-        keys[count++] = static_cast<uint8_t>(key - strong_key);
-        ++per_key[key - strong_key];
-    }
-
-    // How many entries the sorted list holds down to its last threat of the
-    // mover (best_run 3, or best_run 2 with two windows or more).
-    int32_t through_last_threat() const {
-        int32_t below = 0;
-        for (int32_t key = 0; key < strong_key_count; ++key) {
-            const int32_t rating_key = key + strong_key;
-            if (per_key[key] != 0 && (rating_key >= four_key || rating_key % 6 >= 2)) {
-                return count - below;
+    // Appends the cells of one key; returns how many.
+    int32_t write(const cell_set& cells, int32_t key) {
+        const bool closing = may_close(key);
+        int32_t written = 0;
+        for (int32_t word = 0; word < cell_words; ++word) {
+            uint64_t bits = cells[word];
+            while (bits != 0) {
+                if (closing && list.count >= written_entries) {
+                    open = false;
+                    return written;
+                }
+                const int32_t k = word * 64 + std::countr_zero(bits);
+                bits &= bits - 1;
+                const cell_rating rating = unpack_rating(p.ratings[k][slot]);
+                list.entries[list.count++] = move_entry{k / board_stride, k % board_stride, rating,
+                                                        own ? own_tag(rating) : tag_quiet};
+                ++written;
             }
-            below += per_key[key];
         }
-        return 0;
-    }
-
-    // Writes the first `limit` entries in sorted order; the list's count is
-    // then min(count, limit).
-    void write_sorted(list_writer& writer, int32_t limit) {
-        int32_t starts[strong_key_count];
-        int32_t next = 0;
-        for (int32_t key = strong_key_count - 1; key >= 0; --key) {
-            starts[key] = next;
-            next += per_key[key];
-        }
-        const int32_t end = std::min(count, limit);
-        for (int32_t i = 0; i < count; ++i) {
-            const int32_t at = starts[keys[i]]++;
-            if (at < end) writer.write(at, cells[i]);
-        }
-        writer.list.count = end;
+        return written;
     }
 };
-
-// Fills a list up to twelve entries from the weak cells of its player: of
-// the cells it files (`files(k)`), the strongest keys first and cells of one
-// key in scan order, found through a count per weak key.
-template <typename Files>
-void write_weak(list_writer& writer, Files files) {
-    constexpr int32_t lowest = 1 * 3 * 6;
-    constexpr int32_t weak_key_count = strong_key - lowest;
-    ts& list = writer.list;
-    const position& p = writer.p;
-    const cell_set& weak = p.weak_cells[writer.slot];
-    int32_t starts[weak_key_count] = {};
-    for (int32_t word = 0; word < cell_words; ++word) {
-        for (uint64_t bits = weak[word]; bits != 0; bits &= bits - 1) {
-            const int32_t k = word * 64 + std::countr_zero(bits);
-            if (files(k)) ++starts[p.rating_keys[k][writer.slot] - lowest];
-        }
-    }
-    int32_t next = list.count;
-    for (int32_t key = weak_key_count - 1; key >= 0; --key) {
-        const int32_t size = starts[key];
-        starts[key] = next;
-        next += size;
-    }
-    const int32_t end = std::min(next, written_entries);
-    if (end <= list.count) return;
-    for (int32_t word = 0; word < cell_words; ++word) {
-        for (uint64_t bits = weak[word]; bits != 0; bits &= bits - 1) {
-            const int32_t k = word * 64 + std::countr_zero(bits);
-            if (!files(k)) continue;
-            const int32_t at = starts[p.rating_keys[k][writer.slot] - lowest]++;
-            if (at < end) writer.write(at, k);
-        }
-    }
-    list.count = end;
-}
 
 bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, ts& output,
                       int32_t& score) {
     const int32_t own_slot = player_slot(player);
     const int32_t opponent_slot = 1 - own_slot;
-    strong_filing own_filing;
-    strong_filing opponent_filing;
-    for (int32_t word = 0; word < cell_words; ++word) {
-        uint64_t bits = p.strong_cells[own_slot][word] | p.strong_cells[opponent_slot][word];
-        while (bits != 0) {
-            const int32_t k = word * 64 + std::countr_zero(bits);
-            bits &= bits - 1;
-            const int32_t own_key = p.rating_keys[k][own_slot];
-            if (own_key >= five_key) {
-                return take_five(k / board_stride, k % board_stride,
-                                 unpack_rating(p.ratings[k][own_slot]), output, score);
-            }
-            const int32_t opponent_key = p.rating_keys[k][opponent_slot];
-            // Here one of the two keys is strong; a weak own key never
-            // reaches a strong opponent key.
-            if (own_key >= strong_key && (own_key >= opponent_key || own_key >= four_key)) {
-                own_filing.add(k, own_key);
-                lists.own_four_count += own_key >= four_key;
-            }
-            if (opponent_key > own_key) {
-                opponent_filing.add(k, opponent_key);
-                lists.opponent_four_count += opponent_key >= four_key;
+
+    // The mover's five: the first such cell in scan order.
+    int32_t five = board_cells;
+    for (int32_t key = five_key; key < rating_key_count; ++key) {
+        if (!has_key(p, own_slot, key)) continue;
+        const cell_set& cells = p.key_cells[own_slot][key];
+        for (int32_t word = 0; word < cell_words && word * 64 < five; ++word) {
+            if (cells[word] != 0) {
+                five = std::min(five, word * 64 + std::countr_zero(cells[word]));
+                break;
             }
         }
     }
+    if (five < board_cells) {
+        return take_five(five / board_stride, five % board_stride,
+                         unpack_rating(p.ratings[five][own_slot]), output, score);
+    }
+
     list_writer own{lists.own_moves, p, own_slot, true};
     list_writer theirs{lists.opponent_moves, p, opponent_slot, false};
-    own_filing.write_sorted(own, std::max(written_entries, own_filing.through_last_threat()));
-    opponent_filing.write_sorted(theirs, std::max(written_entries, lists.opponent_four_count));
-    if (lists.own_moves.count < written_entries) {
-        write_weak(own, [&](int32_t k) {
-            return p.rating_keys[k][opponent_slot] <= p.rating_keys[k][own_slot];
-        });
-    }
-    if (lists.opponent_moves.count < written_entries) {
-        write_weak(theirs, [&](int32_t k) {
-            return p.rating_keys[k][own_slot] < p.rating_keys[k][opponent_slot];
-        });
+    cell_set opponent_above = {};  // cells whose opponent key exceeds the key at hand
+    cell_set own_from = {};        // cells whose own key is at least the key at hand
+    // No own key reaches five_key here; the opponent's fives lead its list.
+    // Only keys that either player has are visited, from the top down.
+    uint64_t keys_left[2] = {p.key_present[own_slot][0] | p.key_present[opponent_slot][0],
+                             p.key_present[own_slot][1] | p.key_present[opponent_slot][1]};
+    while ((keys_left[0] != 0 || keys_left[1] != 0) && (own.open || theirs.open)) {
+        const int32_t word = keys_left[1] != 0 ? 1 : 0;
+        const int32_t key = word * 64 + 63 - std::countl_zero(keys_left[word]);
+        keys_left[word] &= ~(uint64_t{1} << (key & 63));
+        if (has_key(p, own_slot, key)) {
+            const cell_set& cells = p.key_cells[own_slot][key];
+            if (!own.open) {
+            } else if (key >= four_key) {
+                lists.own_four_count += own.write(cells, key);
+            } else {
+                cell_set filed;
+                for (int32_t w = 0; w < cell_words; ++w)
+                    filed[w] = cells[w] & ~opponent_above[w];
+                own.write(filed, key);
+            }
+            for (int32_t w = 0; w < cell_words; ++w)
+                own_from[w] |= cells[w];
+        }
+        if (has_key(p, opponent_slot, key)) {
+            const cell_set& cells = p.key_cells[opponent_slot][key];
+            if (theirs.open) {
+                cell_set filed;
+                for (int32_t w = 0; w < cell_words; ++w)
+                    filed[w] = cells[w] & ~own_from[w];
+                const int32_t written = theirs.write(filed, key);
+                if (key >= four_key) lists.opponent_four_count += written;
+            }
+            for (int32_t w = 0; w < cell_words; ++w)
+                opponent_above[w] |= cells[w];
+        }
     }
     return false;
 }

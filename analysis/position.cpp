@@ -69,16 +69,22 @@ bool windows_changed(const position& p, int32_t k, int32_t direction, uint8_t fr
            fresh[1] != p.window_values[k][1][direction];
 }
 
-// Moves cell k of the player in `slot` from the set of key `from` to that of
-// key `to`: none for key 0, the weak or the strong cells otherwise.
+// Moves cell k of the player in `slot` from the cells of key `from` to those
+// of key `to` (key 0: none).
 void move_key(position& p, int32_t k, int32_t slot, int32_t from, int32_t to) {
-    const int32_t from_set = from == 0 ? 0 : from < strong_key ? 1 : 2;
-    const int32_t to_set = to == 0 ? 0 : to < strong_key ? 1 : 2;
-    if (from_set == to_set) return;
-    if (from_set == 1) drop_cell(p.weak_cells[slot], k);
-    if (from_set == 2) drop_cell(p.strong_cells[slot], k);
-    if (to_set == 1) add_cell(p.weak_cells[slot], k);
-    if (to_set == 2) add_cell(p.strong_cells[slot], k);
+    if (from == to) return;
+    if (from != 0) {
+        drop_cell(p.key_cells[slot][from], k);
+        if (--p.key_counts[slot][from] == 0) {
+            p.key_present[slot][from >> 6] &= ~(uint64_t{1} << (from & 63));
+        }
+    }
+    if (to != 0) {
+        add_cell(p.key_cells[slot][to], k);
+        if (p.key_counts[slot][to]++ == 0) {
+            p.key_present[slot][to >> 6] |= uint64_t{1} << (to & 63);
+        }
+    }
 }
 
 // Sets the kept ratings of the empty cell k, its keys moving along.
@@ -189,8 +195,9 @@ void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule)
         p.ratings[k][0] = p.ratings[k][1] = pack_rating(cell_rating{0, 0, 0, -1});
         p.rating_keys[k][0] = p.rating_keys[k][1] = 0;
     }
-    std::memset(p.strong_cells, 0, sizeof p.strong_cells);
-    std::memset(p.weak_cells, 0, sizeof p.weak_cells);
+    std::memset(p.key_cells, 0, sizeof p.key_cells);
+    std::memset(p.key_counts, 0, sizeof p.key_counts);
+    std::memset(p.key_present, 0, sizeof p.key_present);
     for (int32_t x = 0; x < size; ++x) {
         for (int32_t y = 0; y < size; ++y) {
             const int32_t k = cell_index(x, y);

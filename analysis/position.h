@@ -17,10 +17,10 @@
 //   ratings        per empty cell and player, its cell_rating, packed
 //   rating_keys    the same ratings as rating_key (analysis/move_list.h);
 //                  0 for a cell without a qualifying window
-//   strong_cells   per player, the empty cells rated best_run 2 or more for
-//                  that player: the candidates the generator always reads
-//   weak_cells     per player, the empty cells rated best_run 1: few of them
-//                  are ever read
+//   key_cells      per player and key, the empty cells whose rating has that
+//                  key (key 0 left out): the candidates, grouped so that the
+//                  generator meets them strongest first; key_counts and
+//                  key_present say how many and which keys have cells
 //   terms          a tree over the cell index from which the position's
 //                  keys under any window follow at once (search/hash.h)
 //   undo           what each place changed, so that the remove that takes
@@ -101,8 +101,9 @@ struct position {
     uint8_t window_values[board_cells][2][4];
     packed_rating ratings[board_cells][2];
     uint8_t rating_keys[board_cells][2];
-    cell_set strong_cells[2];
-    cell_set weak_cells[2];
+    cell_set key_cells[2][rating_key_count];
+    uint16_t key_counts[2][rating_key_count];
+    uint64_t key_present[2][2];  // bit key % 64 of word key / 64
     stone_terms terms[2 * term_leaves];
     int32_t frame_count;
     int32_t entry_count;
@@ -115,6 +116,10 @@ inline bool in_square(const position& p, int32_t x, int32_t y) {
 }
 
 inline int32_t player_slot(int32_t player) { return player == 1 ? 0 : 1; }
+
+inline bool has_key(const position& p, int32_t slot, int32_t key) {
+    return (p.key_present[slot][key >> 6] >> (key & 63)) & 1;
+}
 
 inline bool has_cell(const cell_set& set, int32_t k) { return (set[k >> 6] >> (k & 63)) & 1; }
 inline void add_cell(cell_set& set, int32_t k) { set[k >> 6] |= uint64_t{1} << (k & 63); }

@@ -52,9 +52,8 @@ std::string describe(const position& p) {
                 rate_cell(plain, p, x, y, player);
                 const cell_rating cached = cached_rater{p}.rate(x, y, player);
                 const int32_t key = p.rating_keys[cell_index(x, y)][player_slot(player)];
-                const cell_set& cells = key >= strong_key ? p.strong_cells[player_slot(player)]
-                                                          : p.weak_cells[player_slot(player)];
-                const bool filed = key != 0 && has_cell(cells, cell_index(x, y));
+                const bool filed =
+                    key != 0 && has_cell(p.key_cells[player_slot(player)][key], cell_index(x, y));
                 if (plain.best_run != cached.best_run || plain.run_windows != cached.run_windows ||
                     plain.combination != cached.combination ||
                     plain.direction != cached.direction || key != rating_key(plain) ||

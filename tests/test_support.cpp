@@ -46,8 +46,9 @@ position& board_position() {
             return ::testing::AssertionFailure() << "ratings of cell " << k << " differ";
         }
     }
-    if (std::memcmp(a.strong_cells, b.strong_cells, sizeof a.strong_cells) != 0 ||
-        std::memcmp(a.weak_cells, b.weak_cells, sizeof a.weak_cells) != 0) {
+    if (std::memcmp(a.key_cells, b.key_cells, sizeof a.key_cells) != 0 ||
+        std::memcmp(a.key_counts, b.key_counts, sizeof a.key_counts) != 0 ||
+        std::memcmp(a.key_present, b.key_present, sizeof a.key_present) != 0) {
         return ::testing::AssertionFailure() << "cells by key differ";
     }
     if (std::memcmp(a.terms, b.terms, sizeof a.terms) != 0) {
