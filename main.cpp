@@ -2,6 +2,11 @@
 // standard input and output. The command line is ignored.
 #include <iostream>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "protocol/command_loop.h"
 #include "protocol/engine_thread.h"
 
@@ -14,6 +19,12 @@ void run_standard_streams(void* status) {
 }  // namespace
 
 int main() {
+#if defined(_WIN32)
+    // The C runtime's text mode ends the input at a Ctrl-Z byte; the reader
+    // takes every byte as it comes and already treats '\r' as white space.
+    // The output stays in text mode, so replies end in the platform's "\r\n".
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
     int status = 0;

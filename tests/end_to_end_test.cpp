@@ -1,6 +1,12 @@
 // The built engine as a manager sees it: a child process fed through its
 // standard input, judged by what it writes to standard output and standard
 // error and by its exit status. The harness uses POSIX pipes and processes.
+//
+// The engine is the one built beside the tests, or the command in the
+// environment variable MAVIK_ENGINE: a program and its leading arguments,
+// split at spaces (".../wine64 build-windows/pbrain-mavik.exe" runs the
+// Windows engine under wine). With MAVIK_ENGINE_LINE_END=crlf every line the
+// engine writes must end in "\r\n", which the harness then reads as "\n".
 #if defined(_WIN32)
 #include <gtest/gtest.h>
 
@@ -19,7 +25,9 @@ TEST(end_to_end, needs_a_posix_system) { GTEST_SKIP() << "the harness uses POSIX
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,12 +41,50 @@ namespace {
 // only keeps a broken engine from blocking the suite.
 constexpr int hang_ms = 120000;
 
+// The engine under test as an argument list.
+std::vector<std::string> engine_command() {
+    const char* command = std::getenv("MAVIK_ENGINE");
+    if (command == nullptr || *command == '\0') return {MAVIK_ENGINE_PATH};
+    std::vector<std::string> words;
+    std::istringstream stream(command);
+    std::string word;
+    while (stream >> word)
+        words.push_back(word);
+    return words;
+}
+
+bool engine_from_environment() {
+    const char* command = std::getenv("MAVIK_ENGINE");
+    return command != nullptr && *command != '\0';
+}
+
+bool engine_writes_crlf() {
+    const char* line_end = std::getenv("MAVIK_ENGINE_LINE_END");
+    return line_end != nullptr && std::string(line_end) == "crlf";
+}
+
+// The engine's output with its line ends as the tests expect them: "\r\n"
+// becomes "\n" for an engine that must write "\r\n", and a bare line feed
+// from such an engine is a failure.
+std::string plain_line_ends(const std::string& text) {
+    if (!engine_writes_crlf()) return text;
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+            ADD_FAILURE() << "a line without \\r\\n at byte " << i;
+        }
+        plain += text[i];
+    }
+    return plain;
+}
+
 // One run of the engine binary with three pipes. Input queued by send() is
 // written while the engine's output is read, so neither side can block the
 // other however much either writes.
 class engine_process {
    public:
-    engine_process() {
+    explicit engine_process(const std::vector<std::string>& command = engine_command()) {
         std::signal(SIGPIPE, SIG_IGN);
         int in_pipe[2];
         int out_pipe[2];
@@ -52,8 +98,11 @@ class engine_process {
         posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
         posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-        char* argv[] = {const_cast<char*>(MAVIK_ENGINE_PATH), nullptr};
-        const int spawned = posix_spawn(&pid_, MAVIK_ENGINE_PATH, &actions, nullptr, argv, environ);
+        std::vector<char*> argv;
+        for (const std::string& word : command)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(in_pipe[0]);
         ::close(out_pipe[1]);
@@ -63,7 +112,7 @@ class engine_process {
         err_fd_ = err_pipe[0];
         ::fcntl(in_fd_, F_SETFL, ::fcntl(in_fd_, F_GETFL) | O_NONBLOCK);
         if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << MAVIK_ENGINE_PATH << ": " << spawned;
+            ADD_FAILURE() << "cannot start " << command.front() << ": " << spawned;
             pid_ = -1;
         }
     }
@@ -95,6 +144,13 @@ class engine_process {
             if (end != std::string::npos) {
                 std::string line = out_.substr(line_start_, end - line_start_);
                 line_start_ = end + 1;
+                if (engine_writes_crlf()) {
+                    if (line.empty() || line.back() != '\r') {
+                        ADD_FAILURE() << "a line without \\r\\n: '" << line << "'";
+                    } else {
+                        line.pop_back();
+                    }
+                }
                 return line;
             }
             if (out_fd_ < 0 || !pump(false)) return std::nullopt;
@@ -197,12 +253,13 @@ struct process_run {
 };
 
 // Writes all of `input`, closes the engine's input and waits for its end.
-process_run run_process(const std::string& input) {
-    engine_process engine;
+process_run run_process(const std::string& input,
+                        const std::vector<std::string>& command = engine_command()) {
+    engine_process engine(command);
     if (!engine.started()) return {-1, "", ""};
     engine.send(input);
     const int status = engine.finish();
-    return {status, engine.out(), engine.err()};
+    return {status, plain_line_ends(engine.out()), plain_line_ends(engine.err())};
 }
 
 // ---------------------------------------------------------------------------
@@ -233,6 +290,11 @@ const session_case session_cases[] = {
      "UNKNOWN command 'AAAAAAAAAAAAAAA'\n", ""},
     {"about_without_a_final_line_feed_is_answered", "ABOUT", 0, about_line, ""},
     {"about_with_carriage_returns_is_answered", "ABOUT\r\nEND\r\n", 1, about_line, ""},
+    // Ctrl-Z is a byte like any other, not the end of the input.
+    {"ctrl_z_is_an_unknown_word_not_the_end_of_input", "ABOUT\n\x1a\nABOUT\n\x1a", 0,
+     about_line + "UNKNOWN command '\x1a'\n" + about_line + "UNKNOWN command '\x1a'\n", ""},
+    {"ctrl_z_inside_a_word_is_part_of_it", "AB\x1aOUT\nABOUT\n", 0,
+     "UNKNOWN command 'AB\x1aOUT'\n" + about_line, ""},
     {"no_move_on_a_board_without_cells_gives_status_1",
      "RESTART\nINFO timeout_turn 0\nBOARD\nDONE\n", 1, "OK\nMESSAGE Level...0\nERROR None move!\n",
      ""},
