@@ -1,5 +1,8 @@
 #include "protocol/engine_thread.h"
 
+#include <cstddef>
+#include <initializer_list>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -31,8 +34,12 @@ DWORD WINAPI thread_entry(LPVOID argument) {
 
 bool run_on_engine_stack(void (*task)(void*), void* context) {
     thread_task job{task, context};
-    HANDLE thread = CreateThread(nullptr, engine_stack_bytes, thread_entry, &job,
-                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    HANDLE thread = nullptr;
+    for (std::size_t stack_bytes : {engine_stack_bytes, engine_fallback_stack_bytes}) {
+        thread = CreateThread(nullptr, stack_bytes, thread_entry, &job,
+                              STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (thread != nullptr) break;
+    }
     if (thread == nullptr) return false;
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
@@ -51,15 +58,26 @@ void* thread_entry(void* argument) {
 
 }  // namespace
 
-bool run_on_engine_stack(void (*task)(void*), void* context) {
-    thread_task job{task, context};
+namespace {
+
+bool start_thread(pthread_t& thread, std::size_t stack_bytes, thread_task& job) {
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return false;
-    pthread_t thread;
-    bool started = pthread_attr_setstacksize(&attributes, engine_stack_bytes) == 0 &&
-                   pthread_create(&thread, &attributes, thread_entry, &job) == 0;
+    const bool started = pthread_attr_setstacksize(&attributes, stack_bytes) == 0 &&
+                         pthread_create(&thread, &attributes, thread_entry, &job) == 0;
     pthread_attr_destroy(&attributes);
-    if (!started) return false;
+    return started;
+}
+
+}  // namespace
+
+bool run_on_engine_stack(void (*task)(void*), void* context) {
+    thread_task job{task, context};
+    pthread_t thread;
+    if (!start_thread(thread, engine_stack_bytes, job) &&
+        !start_thread(thread, engine_fallback_stack_bytes, job)) {
+        return false;
+    }
     pthread_join(thread, nullptr);
     return true;
 }

@@ -1,15 +1,20 @@
 // Runs a task on a thread whose stack holds the deepest search: forced lines
-// are followed one ply per empty cell, up to 400 plies.
+// are followed one ply per empty cell, up to 400 plies, about 11 KB a ply at
+// level 4, so under 5 MB.
 #pragma once
 
 #include <cstddef>
 
 namespace mavik {
 
-constexpr std::size_t engine_stack_bytes = std::size_t{256} << 20;
+// The stack asked for first, with ample room for sanitizer builds, and the
+// one asked for when the system refuses it (under an address-space limit).
+constexpr std::size_t engine_stack_bytes = std::size_t{64} << 20;
+constexpr std::size_t engine_fallback_stack_bytes = std::size_t{16} << 20;
 
-// Runs task(context) on a thread with engine_stack_bytes of stack and waits
-// for it; false when no such thread could be started.
+// Runs task(context) on a thread with engine_stack_bytes of stack, or
+// engine_fallback_stack_bytes when that cannot be had, and waits for it;
+// false when neither thread could be started.
 bool run_on_engine_stack(void (*task)(void*), void* context);
 
 }  // namespace mavik

@@ -584,5 +584,53 @@ TEST(end_to_end, manager_opening_with_an_empty_board_block_gets_the_centre) {
     EXPECT_EQ(engine.err(), "");
 }
 
+// ---------------------------------------------------------------------------
+// An address-space limit: the engine thread's stack shrinks to fit it, and
+// the engine answers as it does without the limit.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MAVIK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MAVIK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+struct memory_limit_case {
+    const char* name;
+    int kibibytes;  // as `ulimit -v` takes it
+};
+
+// 200000 KiB holds the full stack; 40000 KiB refuses 64 MiB and holds 16.
+const memory_limit_case memory_limit_cases[] = {
+    {"limit_of_200000_kibibytes", 200000},
+    {"limit_of_40000_kibibytes", 40000},
+};
+
+class memory_limit : public ::testing::TestWithParam<memory_limit_case> {};
+
+TEST_P(memory_limit, engine_starts_and_answers_as_without_it) {
+#if defined(MAVIK_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit";
+#endif
+    if (engine_from_environment()) GTEST_SKIP() << "the limit applies to the engine built here";
+    const std::string input =
+        "ABOUT\nSTART 15\nINFO timeout_turn 0\nBEGIN\nTURN 8,8\nTURN 6,8\nTURN 8,6\n"
+        "START 20\nBOARD\n9,9,1\n10,10,2\n8,10,1\nDONE\nTURN 11,11\nEND\n";
+    const process_run free_run = run_process(input);
+    const std::string limit = std::to_string(GetParam().kibibytes);
+    const process_run limited_run = run_process(
+        input, {"/bin/sh", "-c", "ulimit -v " + limit + " && exec \"$0\"", MAVIK_ENGINE_PATH});
+    EXPECT_EQ(limited_run.err, "");
+    EXPECT_EQ(limited_run.status, 1);
+    EXPECT_EQ(limited_run.out, free_run.out);
+    EXPECT_EQ(split_lines(limited_run.out).size(), 18u) << limited_run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(end_to_end, memory_limit, ::testing::ValuesIn(memory_limit_cases),
+                         [](const ::testing::TestParamInfo<memory_limit_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace
 #endif

@@ -1,7 +1,7 @@
 // The engine thread must hold the deepest search on every platform: 400 plies
 // of candidate lists and generator frames, with room to spare for sanitizer
-// builds. The check fills 64 MiB of the thread's stack, which overflows any
-// default stack (8 MiB on Linux, 1 MiB on Windows).
+// builds. The check fills all but 8 MiB of the thread's 64 MiB, far more than
+// any default stack holds (8 MiB on Linux, 1 MiB on Windows).
 #include "protocol/engine_thread.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +38,9 @@ void stack_task(void* context) {
 
 }  // namespace
 
-TEST(engine_thread, holds_at_least_64_mebibytes_of_stack) {
-    stack_job job{64};
+TEST(engine_thread, holds_56_of_its_64_mebibytes_of_stack) {
+    static_assert(engine_stack_bytes == std::size_t{64} << 20);
+    stack_job job{55};
     ASSERT_TRUE(run_on_engine_stack(stack_task, &job));
     EXPECT_TRUE(job.finished);
 }
