@@ -1,0 +1,327 @@
+// The match driver's judgement of a game: what wins, what is legal, what an
+// engine's line is, when a reply is late, and what the engines are sent.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/match/judge.h"
+#include "tools/match/match.h"
+#include "tools/match/openings.h"
+
+namespace {
+
+using namespace mavik::match;
+
+// Rows y = 0, 1, ...; character x of a row is cell (x, y): 'x' a stone of
+// the first side, 'o' of the second, '.' empty, '*' the cell judged (a
+// stone of the first side). Returns the '*' cell.
+stone_move board_from_rows(match_board& board, const std::vector<const char*>& rows) {
+    board = make_board(static_cast<int32_t>(rows.size()));
+    stone_move marked{-1, -1};
+    for (int32_t y = 0; y < board.size; ++y) {
+        EXPECT_EQ(std::strlen(rows[y]), rows.size()) << "row " << y;
+        for (int32_t x = 0; x < board.size; ++x) {
+            const char c = rows[y][x];
+            if (c == '*') marked = stone_move{x, y};
+            if (c == 'x' || c == '*') place_stone(board, {x, y}, 1);
+            if (c == 'o') place_stone(board, {x, y}, 2);
+        }
+    }
+    return marked;
+}
+
+struct five_case {
+    const char* name;
+    std::vector<const char*> rows;
+    bool wins_under_rule_0;
+    bool wins_under_rule_1;
+};
+
+const five_case five_cases[] = {
+    {"five_across",
+     {"........", "..xx*xx.", "........", "........", "........", "........", "........",
+      "........"},
+     true,
+     true},
+    {"five_down_from_the_edge",
+     {"*.......", "x.......", "x.......", "x.......", "x.......", "o.......", "........",
+      "........"},
+     true,
+     true},
+    {"five_on_the_diagonal",
+     {"x.......", ".x......", "..*.....", "...x....", "....x...", "........", "........",
+      "........"},
+     true,
+     true},
+    {"five_on_the_anti_diagonal",
+     {"........", "....x...", "...x....", "..*.....", ".x......", "x.......", "........",
+      "........"},
+     true,
+     true},
+    {"four_is_not_five",
+     {"........", "..xx*x..", "........", "........", "........", "........", "........",
+      "........"},
+     false,
+     false},
+    {"four_broken_by_the_other_side",
+     {"........", ".xxo*xx.", "........", "........", "........", "........", "........",
+      "........"},
+     false,
+     false},
+    {"six_wins_only_under_rule_0",
+     {"........", ".xxx*xx.", "........", "........", "........", "........", "........",
+      "........"},
+     true,
+     false},
+    {"nine_wins_only_under_rule_0",
+     {"xxxx*xxxx", ".........", ".........", ".........", ".........", ".........", ".........",
+      ".........", "........."},
+     true,
+     false},
+    {"six_across_and_five_down_wins_under_both",
+     {"....x...", "....x...", "....x...", "....x...", "xxx.*xx.", "........", "........",
+      "........"},
+     true,
+     true},
+    {"the_other_sides_five_is_not_the_movers",
+     {"........", "..oooo..", "...*....", "........", "........", "........", "........",
+      "........"},
+     false,
+     false},
+};
+
+class five_in_a_row : public ::testing::TestWithParam<five_case> {};
+
+TEST_P(five_in_a_row, is_judged_by_the_rule) {
+    const five_case& c = GetParam();
+    match_board board;
+    const stone_move m = board_from_rows(board, c.rows);
+    ASSERT_GE(m.x, 0);
+    EXPECT_EQ(makes_five(board, m, 0), c.wins_under_rule_0);
+    EXPECT_EQ(makes_five(board, m, 1), c.wins_under_rule_1);
+}
+
+INSTANTIATE_TEST_SUITE_P(match_judge, five_in_a_row, ::testing::ValuesIn(five_cases),
+                         [](const ::testing::TestParamInfo<five_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(match_judge, legal_moves_are_empty_cells_on_the_board) {
+    match_board board;
+    board_from_rows(board, {"x....", ".o...", ".....", ".....", "....."});
+    const struct {
+        stone_move m;
+        bool legal;
+    } cases[] = {
+        {{2, 2}, true},   {{4, 4}, true},           {{0, 4}, true},  {{0, 0}, false},
+        {{1, 1}, false},  {{5, 0}, false},          {{0, 5}, false}, {{-1, 0}, false},
+        {{0, -1}, false}, {{2147483647, 2}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_legal(board, c.m), c.legal) << c.m.x << "," << c.m.y;
+    }
+}
+
+TEST(match_judge, a_board_is_full_when_every_cell_holds_a_stone) {
+    match_board board = make_board(5);
+    for (int32_t i = 0; i < 25; ++i) {
+        EXPECT_FALSE(is_full(board));
+        place_stone(board, {i / 5, i % 5}, 1 + i % 2);
+    }
+    EXPECT_TRUE(is_full(board));
+}
+
+TEST(match_judge, engine_lines_are_messages_moves_or_faults) {
+    const struct {
+        const char* line;
+        line_kind kind;
+        stone_move move;
+    } cases[] = {
+        {"7,9", line_kind::move, {7, 9}},
+        {"7,9\r", line_kind::move, {7, 9}},
+        {"0,19", line_kind::move, {0, 19}},
+        {"-1,3", line_kind::move, {-1, 3}},
+        {"7,99999999999", line_kind::move, {7, 2147483647}},
+        {"-99999999999,0", line_kind::move, {-2147483647 - 1, 0}},
+        {"MESSAGE Level...3", line_kind::message, {}},
+        {"MESSAGE", line_kind::message, {}},
+        {"MESSAGE\r", line_kind::message, {}},
+        {"MESSAGES", line_kind::other, {}},
+        {"DEBUG 7,9", line_kind::other, {}},
+        {"ERROR Board isn't initialized. Use: 'START size'", line_kind::other, {}},
+        {"", line_kind::other, {}},
+        {"\r", line_kind::other, {}},
+        {"7, 9", line_kind::other, {}},
+        {"7 ,9", line_kind::other, {}},
+        {" 7,9", line_kind::other, {}},
+        {"7,9 ", line_kind::other, {}},
+        {"7,9,1", line_kind::other, {}},
+        {"7;9", line_kind::other, {}},
+        {"7,", line_kind::other, {}},
+        {",9", line_kind::other, {}},
+        {"+7,9", line_kind::other, {}},
+        {"7,9\r\r", line_kind::other, {}},
+        {"OK", line_kind::other, {}},
+    };
+    for (const auto& c : cases) {
+        const engine_line read = read_engine_line(c.line);
+        EXPECT_EQ(read.kind, c.kind) << "'" << c.line << "'";
+        if (c.kind == line_kind::move && read.kind == line_kind::move) {
+            EXPECT_EQ(read.move.x, c.move.x) << c.line;
+            EXPECT_EQ(read.move.y, c.move.y) << c.line;
+        }
+    }
+}
+
+TEST(match_judge, a_reply_is_late_past_the_turn_limit_and_a_second_or_the_match_clock) {
+    const struct {
+        const char* name;
+        time_rules rules;
+        int64_t time_left_ms;
+        int64_t elapsed_ms;
+        time_verdict verdict;
+        int64_t wait_ms;
+    } cases[] = {
+        {"well in time", {500, 30000}, 30000, 300, time_verdict::in_time, 1500},
+        {"past the turn limit, within its second",
+         {500, 30000},
+         30000,
+         1500,
+         time_verdict::in_time,
+         1500},
+        {"a millisecond past the second",
+         {500, 30000},
+         30000,
+         1501,
+         time_verdict::turn_limit_passed,
+         1500},
+        {"within the turn but past the clock",
+         {500, 30000},
+         400,
+         401,
+         time_verdict::match_clock_run_out,
+         400},
+        {"exactly the time left", {500, 30000}, 400, 400, time_verdict::in_time, 400},
+        {"clock already run out", {500, 30000}, -20, 0, time_verdict::match_clock_run_out, 0},
+        {"both passed: the turn limit is named",
+         {500, 30000},
+         1000,
+         2000,
+         time_verdict::turn_limit_passed,
+         1000},
+        {"no match clock", {500, 0}, 0, 1400, time_verdict::in_time, 1500},
+        {"no turn limit", {0, 30000}, 30000, 20000, time_verdict::in_time, 30000},
+        {"no limit at all", {0, 0}, 0, 50000, time_verdict::in_time, 60000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(judge_reply_time(c.rules, c.time_left_ms, c.elapsed_ms), c.verdict) << c.name;
+        EXPECT_EQ(reply_wait_ms(c.rules, c.time_left_ms, 60000), c.wait_ms) << c.name;
+    }
+}
+
+TEST(match_judge, first_move_is_asked_with_begin_or_a_board_block_marked_for_the_side_to_move) {
+    EXPECT_EQ(first_move_request({}), "BEGIN\n");
+    // One stone: the side to move is the second, so the stone is the other's.
+    EXPECT_EQ(first_move_request({{7, 7}}), "BOARD\n7,7,2\nDONE\n");
+    EXPECT_EQ(first_move_request({{7, 7}, {8, 8}}), "BOARD\n7,7,1\n8,8,2\nDONE\n");
+    EXPECT_EQ(first_move_request({{7, 7}, {8, 8}, {6, 9}}), "BOARD\n7,7,2\n8,8,1\n6,9,2\nDONE\n");
+}
+
+TEST(match_judge, games_open_with_the_settings_in_order) {
+    match_settings settings;
+    settings.rule = 0;
+    settings.times = time_rules{500, 30000};
+    EXPECT_EQ(game_settings(settings),
+              "INFO rule 0\nINFO timeout_turn 500\nINFO timeout_match 30000\n"
+              "INFO max_memory 83886080\n");
+    EXPECT_EQ(time_left_value(settings.times, 1234), 1234);
+    EXPECT_EQ(time_left_value(settings.times, -5), 0);
+    EXPECT_EQ(time_left_value(time_rules{500, 0}, 0), 2147483647);
+}
+
+TEST(match_judge, openings_are_read_as_offsets_from_the_centre) {
+    std::istringstream file(
+        "# a comment\n"
+        "empty\n"
+        "\n"
+        "0,0\r\n"
+        "  0,0   1,-1 -2,3\n");
+    std::vector<opening> openings;
+    std::string error;
+    ASSERT_TRUE(read_openings(file, openings, error)) << error;
+    ASSERT_EQ(openings.size(), 3u);
+    EXPECT_EQ(openings[0].line, 2);
+    EXPECT_TRUE(openings[0].offsets.empty());
+    EXPECT_EQ(openings[2].line, 5);
+    std::vector<stone_move> stones;
+    ASSERT_TRUE(place_opening(openings[2], 15, 1, stones, error)) << error;
+    ASSERT_EQ(stones.size(), 3u);
+    EXPECT_EQ(stones[0].x, 7);
+    EXPECT_EQ(stones[0].y, 7);
+    EXPECT_EQ(stones[1].x, 8);
+    EXPECT_EQ(stones[1].y, 6);
+    EXPECT_EQ(stones[2].x, 5);
+    EXPECT_EQ(stones[2].y, 10);
+    ASSERT_TRUE(place_opening(openings[1], 20, 1, stones, error)) << error;
+    EXPECT_EQ(stones[0].x, 9);
+}
+
+TEST(match_judge, bad_openings_are_refused_with_their_line) {
+    const struct {
+        const char* file;
+        const char* error;
+    } read_cases[] = {
+        {"0,0 1,x\n", "line 1: '1,x' is not an offset dx,dy"},
+        {"# only a comment\n", "no opening in the file"},
+        {"empty 0,0\n", "line 1: 'empty' stands alone"},
+        {"0,0\n\n0,0 1 1\n", "line 3: '1' is not an offset dx,dy"},
+    };
+    for (const auto& c : read_cases) {
+        std::istringstream file(c.file);
+        std::vector<opening> openings;
+        std::string error;
+        EXPECT_FALSE(read_openings(file, openings, error)) << c.file;
+        EXPECT_EQ(error, c.error) << c.file;
+    }
+    const struct {
+        const char* file;
+        int32_t size;
+        const char* error;
+    } place_cases[] = {
+        {"0,0 0,0\n", 15, "opening on line 1: 0,0 (7,7) is taken"},
+        {"0,0 8,0\n", 15, "opening on line 1: 8,0 (15,7) is off the board"},
+        {"0,0 -10,0\n", 20, "opening on line 1: -10,0 (-1,9) is off the board"},
+        {"0,0 0,1 1,0 1,1 2,0 2,1 3,0 3,1 4,0\n", 15,
+         "opening on line 1: 4,0 (11,7) completes five"},
+    };
+    for (const auto& c : place_cases) {
+        std::istringstream file(c.file);
+        std::vector<opening> openings;
+        std::string error;
+        ASSERT_TRUE(read_openings(file, openings, error)) << error;
+        std::vector<stone_move> stones;
+        EXPECT_FALSE(place_opening(openings[0], c.size, 1, stones, error)) << c.file;
+        EXPECT_EQ(error, c.error) << c.file;
+    }
+}
+
+TEST(match_judge, committed_openings_fit_every_board_size_under_both_rules) {
+    std::ifstream file(MAVIK_SOURCE_DIR "/tools/match/openings.txt");
+    std::vector<opening> openings;
+    std::string error;
+    ASSERT_TRUE(read_openings(file, openings, error)) << error;
+    for (int32_t size = 15; size <= 20; ++size) {
+        for (int32_t rule = 0; rule <= 1; ++rule) {
+            for (const opening& o : openings) {
+                std::vector<stone_move> stones;
+                EXPECT_TRUE(place_opening(o, size, rule, stones, error)) << error;
+            }
+        }
+    }
+}
+
+}  // namespace

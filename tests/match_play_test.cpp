@@ -1,0 +1,136 @@
+// The match driver playing: the engine against itself, engines that break a
+// manager's rules (small shell scripts), and the driver's command line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "tools/match/match.h"
+
+namespace {
+
+using namespace mavik::match;
+
+match_settings settings_for(const std::string& first, const std::string& second, int32_t games) {
+    match_settings settings;
+    settings.commands[0] = first;
+    settings.commands[1] = second;
+    settings.size = 15;
+    settings.rule = 1;
+    settings.games = games;
+    std::istringstream file("empty\n0,0 1,1\n");
+    std::string error;
+    EXPECT_TRUE(read_openings(file, settings.openings, error)) << error;
+    return settings;
+}
+
+TEST(match_play, the_engine_plays_itself_at_level_0_without_a_fault) {
+    match_settings settings = settings_for(MAVIK_ENGINE_PATH, MAVIK_ENGINE_PATH, 4);
+    std::ostringstream log;
+    const match_result result = play_match(settings, log);
+    EXPECT_TRUE(result.faults.empty()) << log.str();
+    for (const engine_record& engine : result.engines) {
+        EXPECT_EQ(engine.wins + engine.losses + engine.draws, 4) << log.str();
+        EXPECT_EQ(engine.faults, 0);
+        EXPECT_GE(engine.latest_reply_ms, 0);
+        EXPECT_GT(engine.peak_kib, 0);
+        EXPECT_EQ(engine.name.rfind("name=\"mavik\"", 0), 0u) << engine.name;
+    }
+    EXPECT_EQ(result.engines[0].wins, result.engines[1].losses);
+}
+
+// A fake engine: answers ABOUT and START, and each move request (BEGIN,
+// TURN, the DONE of a BOARD block) with `move`, a shell command.
+std::string fake_engine(const std::string& start_answer, const std::string& move) {
+    return "sh -c 'i=0; while read -r word rest; do case $word in "
+           "ABOUT) echo name=\\\"fake\\\";; START) " +
+           start_answer + ";; BEGIN|TURN|DONE) i=$((i+1)); " + move +
+           ";; END) exit 0;; esac; done'";
+}
+
+struct rule_breaker_case {
+    const char* name;
+    std::string command;
+    int64_t turn_ms;
+    const char* fault;  // what the fault report says
+};
+
+const rule_breaker_case rule_breaker_cases[] = {
+    {"plays_on_a_stone", fake_engine("echo OK", "echo 7,7"), 0, "7,7 is taken"},
+    {"plays_off_the_board", fake_engine("echo OK", "echo 15,3"), 0, "15,3 is off the board"},
+    {"writes_a_line_that_is_not_a_move", fake_engine("echo OK", "echo DEBUG thinking"), 0,
+     "wrote 'DEBUG thinking' instead of a move"},
+    {"writes_an_error", fake_engine("echo OK", "echo \"ERROR i/o value\""), 0,
+     "wrote 'ERROR i/o value' instead of a move"},
+    {"exits_in_mid_game", fake_engine("echo OK", "exit 3"), 0, "the engine exited with status 3"},
+    {"answers_start_with_an_error", fake_engine("echo \"ERROR 15 <= dim <= 20\"", "echo 0,0"), 0,
+     "answered START with 'ERROR 15 <= dim <= 20'"},
+    {"writes_after_its_move", fake_engine("echo OK", "echo $i,0; echo extra"), 0,
+     "wrote 'extra' when nothing was asked"},
+    {"never_moves", fake_engine("echo OK", "true"), 100, "no reply within 1100 ms"},
+};
+
+class rule_breaker : public ::testing::TestWithParam<rule_breaker_case> {};
+
+// The engine plays first in game 1 and second in game 2; the rule breaker
+// forfeits both, and is started afresh for the second.
+TEST_P(rule_breaker, forfeits_every_game_with_its_fault_named) {
+    const rule_breaker_case& c = GetParam();
+    match_settings settings = settings_for(MAVIK_ENGINE_PATH, c.command, 2);
+    settings.times.turn_ms = c.turn_ms;
+    std::ostringstream log;
+    const match_result result = play_match(settings, log);
+    EXPECT_EQ(result.engines[0].wins, 2) << log.str();
+    EXPECT_EQ(result.engines[1].losses, 2) << log.str();
+    EXPECT_EQ(result.engines[0].faults, 0) << log.str();
+    ASSERT_EQ(result.faults.size(), 2u) << log.str();
+    for (int32_t game = 1; game <= 2; ++game) {
+        const fault_record& f = result.faults[game - 1];
+        EXPECT_EQ(f.game, game);
+        EXPECT_EQ(f.engine, 1);
+        EXPECT_NE(f.what.find(c.fault), std::string::npos) << f.what;
+    }
+    EXPECT_EQ(result.engines[1].name, "name=\"fake\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(match_play, rule_breaker, ::testing::ValuesIn(rule_breaker_cases),
+                         [](const ::testing::TestParamInfo<rule_breaker_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(match_play, an_engine_that_cannot_start_forfeits_every_game) {
+    match_settings settings = settings_for("/nonexistent/pbrain-none", MAVIK_ENGINE_PATH, 2);
+    std::ostringstream log;
+    const match_result result = play_match(settings, log);
+    EXPECT_EQ(result.engines[0].losses, 2) << log.str();
+    EXPECT_EQ(result.engines[1].wins, 2) << log.str();
+    EXPECT_EQ(result.engines[1].faults, 0) << log.str();
+    ASSERT_FALSE(result.faults.empty());
+    EXPECT_EQ(result.faults[0].what.rfind("ABOUT: the engine exited with status 127", 0), 0u)
+        << result.faults[0].what;
+}
+
+TEST(match_play, bad_arguments_print_the_usage_and_give_status_2) {
+    const std::string driver = MAVIK_MATCH_PATH;
+    const std::string engines = " " MAVIK_ENGINE_PATH " " MAVIK_ENGINE_PATH " ";
+    const std::string openings = " " MAVIK_SOURCE_DIR "/tools/match/openings.txt ";
+    const std::string argument_lists[] = {
+        "",
+        engines + "15 1 0 0" + openings,
+        engines + "abc 1 0 0" + openings + "2",
+        engines + "15 2 0 0" + openings + "2",
+        engines + "15 1 -5 0" + openings + "2",
+        engines + "15 1 0 0" + openings + "0",
+        engines + "15 1 0 0 /nonexistent/openings.txt 2",
+        engines + "4 1 0 0" + openings + "2",
+    };
+    for (const std::string& arguments : argument_lists) {
+        const int status = std::system((driver + arguments + " >/dev/null 2>&1").c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << arguments;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << arguments;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// A match between two engines under a tournament manager's rules.
+//
+// Both engines are started once and kept for all their games (one that
+// faults is restarted for the next game). Each is sent ABOUT once, then for
+// every game START, INFO rule, timeout_turn, timeout_match and max_memory,
+// and INFO time_left before each of its moves. Its first move of a game is
+// asked for with BEGIN on an empty board and otherwise with a BOARD block of
+// every stone in the order played; each later move with TURN. Game g (from
+// 1) starts from opening (g - 1) / 2 of the list, repeated as needed; in
+// even games the engines swap colours. After the last game both get END.
+//
+// A fault forfeits the game: a line that is neither a move nor a MESSAGE
+// (from the engine asked, or from the other one while it waits), a move off
+// the board or on a stone, a reply later than the time rules allow, or an
+// engine that ends. The match clock runs per game: each engine starts every
+// game with the whole match time and spends what its replies take.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/match/judge.h"
+#include "tools/match/openings.h"
+
+namespace mavik::match {
+
+struct match_settings {
+    std::string commands[2];
+    int32_t size = 15;
+    int32_t rule = 1;
+    time_rules times;
+    int64_t max_memory = 83886080;
+    std::vector<opening> openings;
+    int32_t games = 2;
+};
+
+// How long an engine may take to start and answer ABOUT, and to answer
+// anything when the time rules set no limit.
+constexpr int64_t start_up_ms = 30000;
+constexpr int64_t no_limit_ms = 60000;
+// How long an engine may take to exit after END.
+constexpr int64_t exit_wait_ms = 5000;
+
+struct engine_record {
+    std::string name;  // its ABOUT line
+    int32_t wins = 0;
+    int32_t losses = 0;
+    int32_t draws = 0;
+    int32_t faults = 0;
+    int64_t latest_reply_ms = -1;  // the slowest move, -1 before any
+    int64_t peak_kib = 0;
+};
+
+struct fault_record {
+    int32_t game;    // 0 outside any game
+    int32_t engine;  // 0 or 1
+    std::string what;
+};
+
+struct match_result {
+    engine_record engines[2];
+    std::vector<fault_record> faults;
+};
+
+// Plays the match, writing a line per game (and per fault) to `log`.
+match_result play_match(const match_settings& settings, std::ostream& log);
+
+// The command that asks for the first move of a game on `stones` (in the
+// order played): BEGIN on an empty board, else a BOARD block with the
+// stones of the side to move marked 1 and the others 2.
+std::string first_move_request(const std::vector<stone_move>& stones);
+
+// The commands that open a game after START has been answered.
+std::string game_settings(const match_settings& settings);
+
+// time_left as sent to an engine: its match time left, or the largest value
+// when the match has no clock.
+int64_t time_left_value(const time_rules& times, int64_t time_left_ms);
+
+}  // namespace mavik::match
