@@ -57,6 +57,10 @@ struct rule_breaker_case {
     const char* fault;  // what the fault report says
 };
 
+// Against a rule breaker that is judged by the clock, the other engine is a
+// fake too, one that answers at once: row 0 from its left end.
+const std::string quick_engine = fake_engine("echo OK", "echo $i,0");
+
 const rule_breaker_case rule_breaker_cases[] = {
     {"plays_on_a_stone", fake_engine("echo OK", "echo 7,7"), 0, "7,7 is taken"},
     {"plays_off_the_board", fake_engine("echo OK", "echo 15,3"), 0, "15,3 is off the board"},
@@ -78,7 +82,8 @@ class rule_breaker : public ::testing::TestWithParam<rule_breaker_case> {};
 // forfeits both, and is started afresh for the second.
 TEST_P(rule_breaker, forfeits_every_game_with_its_fault_named) {
     const rule_breaker_case& c = GetParam();
-    match_settings settings = settings_for(MAVIK_ENGINE_PATH, c.command, 2);
+    match_settings settings =
+        settings_for(c.turn_ms > 0 ? quick_engine : MAVIK_ENGINE_PATH, c.command, 2);
     settings.times.turn_ms = c.turn_ms;
     std::ostringstream log;
     const match_result result = play_match(settings, log);
