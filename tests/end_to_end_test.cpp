@@ -632,5 +632,18 @@ INSTANTIATE_TEST_SUITE_P(end_to_end, memory_limit, ::testing::ValuesIn(memory_li
                              return std::string(info.param.name);
                          });
 
+// Below 16 MiB no engine thread fits: the engine says so and ends.
+TEST(end_to_end, a_limit_that_holds_no_engine_stack_ends_the_engine_before_any_command) {
+#if defined(MAVIK_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit";
+#endif
+    if (engine_from_environment()) GTEST_SKIP() << "the limit applies to the engine built here";
+    const process_run run = run_process(
+        "ABOUT\n", {"/bin/sh", "-c", "ulimit -v 12000 && exec \"$0\"", MAVIK_ENGINE_PATH});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "pbrain-mavik: cannot start the engine thread\n");
+}
+
 }  // namespace
 #endif
