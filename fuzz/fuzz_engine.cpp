@@ -29,18 +29,18 @@ void run_input(void* context) {
     std::istringstream in(*static_cast<const std::string*>(context));
     std::ostringstream out;
     std::ostringstream err;
-    run_engine(in, out, err);
+    mavik::run_engine(in, out, err);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    reset_engine();
+    mavik::reset_engine();
     clock_ticks = 0;
-    search_clock.source = leaping_clock;
+    mavik::search_clock.source = leaping_clock;
     const std::string input(reinterpret_cast<const char*>(data), size);
     // The search follows forced lines far deeper than a default stack holds.
-    if (!run_on_engine_stack(run_input, const_cast<std::string*>(&input))) __builtin_trap();
-    reset_engine();
+    if (!mavik::run_on_engine_stack(run_input, const_cast<std::string*>(&input))) __builtin_trap();
+    mavik::reset_engine();
     return 0;
 }

@@ -616,7 +616,7 @@ TEST_P(memory_limit, engine_starts_and_answers_as_without_it) {
     if (engine_from_environment()) GTEST_SKIP() << "the limit applies to the engine built here";
     const std::string input =
         "ABOUT\nSTART 15\nINFO timeout_turn 0\nBEGIN\nTURN 8,8\nTURN 6,8\nTURN 8,6\n"
-        "START 20\nBOARD\n9,9,1\n10,10,2\n8,10,1\nDONE\nTURN 11,11\nEND\n";
+        "START 20\nINFO timeout_turn 0\nBOARD\n9,9,1\n10,10,2\n8,10,1\nDONE\nTURN 11,11\nEND\n";
     const process_run free_run = run_process(input);
     const std::string limit = std::to_string(GetParam().kibibytes);
     const process_run limited_run = run_process(
@@ -624,7 +624,7 @@ TEST_P(memory_limit, engine_starts_and_answers_as_without_it) {
     EXPECT_EQ(limited_run.err, "");
     EXPECT_EQ(limited_run.status, 1);
     EXPECT_EQ(limited_run.out, free_run.out);
-    EXPECT_EQ(split_lines(limited_run.out).size(), 18u) << limited_run.out;
+    EXPECT_EQ(split_lines(limited_run.out).size(), 16u) << limited_run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(end_to_end, memory_limit, ::testing::ValuesIn(memory_limit_cases),
