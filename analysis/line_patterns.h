@@ -28,16 +28,11 @@ extern line_pattern_tables line_patterns;
 
 void build_line_patterns(int32_t rule);
 
-// The line code as the other player sees it: +1 and -1 stones exchanged.
-inline uint32_t swap_colours(uint32_t code) {
-    const uint32_t differ = (code ^ (code >> 1)) & 0x55555u;
-    return code ^ (differ | (differ << 1));
-}
-
 // k * 8 + n of the line for the +1 player and, through `minus`, for the -1
 // player: the two lookups of one line with the index work shared.
-inline uint8_t line_windows_both(uint32_t code, int32_t rule, uint8_t& minus) {
+inline uint8_t line_windows(uint32_t code, int32_t rule, uint8_t& minus) {
     const uint32_t inner = (code >> 2) & 0xffffu;
+    // The -1 player sees the code with +1 and -1 stones exchanged.
     const uint32_t differ = (inner ^ (inner >> 1)) & 0x5555u;
     const uint32_t swapped = inner ^ (differ | (differ << 1));
     if (rule == 0) {
@@ -48,15 +43,6 @@ inline uint8_t line_windows_both(uint32_t code, int32_t rule, uint8_t& minus) {
     const uint32_t back = code >> 18;
     minus = line_patterns.rule1[swapped | (front == 2u) << 16 | (back == 2u) << 17];
     return line_patterns.rule1[inner | (front == 1u) << 16 | (back == 1u) << 17];
-}
-
-// k * 8 + n of the line for the +1 player.
-inline uint8_t line_windows(uint32_t code, int32_t rule) {
-    const uint32_t inner = (code >> 2) & 0xffffu;
-    if (rule == 0) return line_patterns.rule0[inner];
-    const uint32_t front_own = (code & 3u) == 1u;
-    const uint32_t back_own = (code >> 18) == 1u;
-    return line_patterns.rule1[inner | (front_own << 16) | (back_own << 17)];
 }
 
 // The rating of a cell from its four window values by table: a pair table

@@ -56,15 +56,14 @@ void update_terms(position& p, int32_t k) {
 }
 
 void update_window_values(position& p, int32_t k, int32_t direction) {
-    const uint32_t code = p.line_codes[k][direction];
-    p.window_values[k][0][direction] = line_windows(code, p.rule);
-    p.window_values[k][1][direction] = line_windows(swap_colours(code), p.rule);
+    p.window_values[k][0][direction] =
+        line_windows(p.line_codes[k][direction], p.rule, p.window_values[k][1][direction]);
 }
 
 // The window values of one direction of cell k from its line code now, for
 // both players; false when they are what the cell holds already.
 bool windows_changed(const position& p, int32_t k, int32_t direction, uint8_t fresh[2]) {
-    fresh[0] = line_windows_both(p.line_codes[k][direction], p.rule, fresh[1]);
+    fresh[0] = line_windows(p.line_codes[k][direction], p.rule, fresh[1]);
     return fresh[0] != p.window_values[k][0][direction] ||
            fresh[1] != p.window_values[k][1][direction];
 }
