@@ -96,6 +96,27 @@ void set_ratings(position& p, int32_t k, const packed_rating ratings[2], const u
     }
 }
 
+// Rates the empty cell k for the player in `slot` from its window values.
+void rate_slot(position& p, int32_t k, int32_t slot) {
+    packed_rating rating;
+    uint8_t key;
+    rate_by_table(p.window_values[k][slot], rating, key);
+    if (rating == p.ratings[k][slot]) return;
+    move_key(p, k, slot, p.rating_keys[k][slot], key);
+    p.rating_keys[k][slot] = key;
+    p.ratings[k][slot] = rating;
+}
+
+// Takes the fresh window values of one direction of cell k and rates again
+// for each player whose value changed.
+void take_windows(position& p, int32_t k, int32_t direction, const uint8_t fresh[2]) {
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        if (fresh[slot] == p.window_values[k][slot][direction]) continue;
+        p.window_values[k][slot][direction] = fresh[slot];
+        rate_slot(p, k, slot);
+    }
+}
+
 // Rates the empty cell k for both players from its window values.
 void rate_cell_kept(position& p, int32_t k) {
     packed_rating ratings[2];
@@ -154,9 +175,7 @@ void toggle_and_rate(position& p, int32_t x, int32_t y, uint32_t bits) {
         p.line_codes[c][d] ^= bits << slot_shift(j);
         uint8_t fresh[2];
         if (p.cells[c] != 0 || !within_reach(p, j) || !windows_changed(p, c, d, fresh)) return;
-        p.window_values[c][0][d] = fresh[0];
-        p.window_values[c][1][d] = fresh[1];
-        rate_cell_kept(p, c);
+        take_windows(p, c, d, fresh);
     });
 }
 
@@ -250,9 +269,7 @@ void place(position& p, int32_t x, int32_t y, int32_t stone) {
                            {p.window_values[c][0][d], p.window_values[c][1][d]},
                            {p.rating_keys[c][0], p.rating_keys[c][1]},
                            {p.ratings[c][0], p.ratings[c][1]}};
-            p.window_values[c][0][d] = fresh[0];
-            p.window_values[c][1][d] = fresh[1];
-            rate_cell_kept(p, c);
+            take_windows(p, c, d, fresh);
         });
     } else {
         toggle_and_rate(p, x, y, bits);
