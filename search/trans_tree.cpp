@@ -1,5 +1,6 @@
 #include "search/trans_tree.h"
 
+#include <cstring>
 #include <new>
 
 namespace mavik {
@@ -7,6 +8,22 @@ namespace mavik {
 node_pool pool;
 
 namespace {
+
+uint32_t mark_of(int32_t key) {
+    return (static_cast<uint32_t>(key) * 2654435761u) >> (32 - stored_mark_bits);
+}
+
+void mark_stored(int32_t key) {
+    const uint32_t mark = mark_of(key);
+    pool.stored[mark >> 6] |= uint64_t{1} << (mark & 63);
+}
+
+// False only for a key that no tree holds: every key but 0 (a reset node's)
+// is marked when it is inserted, and marks are cleared only with the pool.
+bool maybe_stored(int32_t key) {
+    const uint32_t mark = mark_of(key);
+    return key == 0 || ((pool.stored[mark >> 6] >> (mark & 63)) & 1) != 0;
+}
 
 uint32_t allocate_node() {
     if (pool.live >= pool.limit) return no_node;
@@ -60,6 +77,7 @@ void release_all_nodes() {
     pool.free_list = no_node;
     pool.live = 0;
     pool.trees = 0;
+    std::memset(pool.stored, 0, sizeof pool.stored);
 }
 
 }  // namespace
@@ -79,6 +97,7 @@ trans_node* trans_new_node() {
 void trans_reset(trans_node* node) { *node = trans_node{0, 0, 0, no_node, no_node}; }
 
 trans_node* trans_find(trans_node* root, int32_t key) {
+    if (!maybe_stored(key)) return nullptr;
     trans_node* node = root;
     while (node != nullptr && node->h0 != key)
         node = node_at(key < node->h0 ? node->smaller : node->greater);
@@ -96,6 +115,7 @@ int32_t trans_insert(trans_node* root, int32_t h0, int32_t h1, int32_t cena) {
             if (fresh == no_node) return trans_no_memory;
             *node_at(fresh) = trans_node{h0, h1, cena, no_node, no_node};
             link = fresh;
+            mark_stored(h0);
             return trans_done;
         }
         node = node_at(link);

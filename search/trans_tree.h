@@ -9,7 +9,9 @@
 //
 // node_pool: nodes in chunks of 65536, never moved once allocated; freed
 // nodes are kept on a free list for the next insertion. When the last tree
-// is released the pool gives all its memory back.
+// is released the pool gives all its memory back. `stored` marks, by a few
+// bits of the key, every key inserted since the pool was last empty: a key
+// whose mark is clear is in no tree, and a find answers at once.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +31,11 @@ constexpr int32_t pool_chunk_bits = 16;
 constexpr uint32_t pool_chunk_nodes = uint32_t{1} << pool_chunk_bits;
 constexpr int32_t pool_chunks = 4096;
 
+constexpr int32_t stored_mark_bits = 20;
+
 struct node_pool {
     trans_node* chunks[pool_chunks] = {};
+    uint64_t stored[(1 << stored_mark_bits) / 64] = {};
     uint32_t used = 1;  // next index never handed out; index 0 means none
     uint32_t free_list = no_node;
     uint32_t live = 0;

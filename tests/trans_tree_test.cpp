@@ -269,6 +269,11 @@ TEST(trans_tree_pool, released_trees_give_their_nodes_back) {
         ASSERT_EQ(trans_insert(second, -key, key, key), trans_done);
     }
     EXPECT_EQ(pool.live, 2002u);
+    // A key one tree holds is not found in the other, nor one that none holds.
+    EXPECT_EQ(trans_find(second, 7919), nullptr);
+    EXPECT_EQ(trans_find(first, -7), nullptr);
+    EXPECT_EQ(trans_find(first, 12345), nullptr);
+    EXPECT_EQ(trans_find(first, 7919)->cena, 1);
     trans_free(first);
     EXPECT_EQ(pool.live, 1001u);
     EXPECT_EQ(trans_find(second, -500)->cena, 500);
