@@ -202,7 +202,9 @@ bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, t
     cell_set own_from = {};        // cells whose own key is at least the key at hand
     // No own key reaches five_key here; the opponent's fives lead its list.
     // Only keys that either player has are visited, from the top down.
-    uint64_t keys_left[2] = {p.key_present[own_slot][0] | p.key_present[opponent_slot][0],
+    // Key 0 (no window) is no candidate.
+    uint64_t keys_left[2] = {(p.key_present[own_slot][0] | p.key_present[opponent_slot][0]) &
+                                 ~uint64_t{1},
                              p.key_present[own_slot][1] | p.key_present[opponent_slot][1]};
     while ((keys_left[0] != 0 || keys_left[1] != 0) && (own.open || theirs.open)) {
         const int32_t word = keys_left[1] != 0 ? 1 : 0;

@@ -69,21 +69,16 @@ bool windows_changed(const position& p, int32_t k, int32_t direction, uint8_t fr
 }
 
 // Moves cell k of the player in `slot` from the cells of key `from` to those
-// of key `to` (key 0: none).
+// of key `to`. Key 0 has cells and a count like any other key, but nothing
+// reads them, and they need not be exact: the moves need no test for it.
 void move_key(position& p, int32_t k, int32_t slot, int32_t from, int32_t to) {
     if (from == to) return;
-    if (from != 0) {
-        drop_cell(p.key_cells[slot][from], k);
-        if (--p.key_counts[slot][from] == 0) {
-            p.key_present[slot][from >> 6] &= ~(uint64_t{1} << (from & 63));
-        }
-    }
-    if (to != 0) {
-        add_cell(p.key_cells[slot][to], k);
-        if (p.key_counts[slot][to]++ == 0) {
-            p.key_present[slot][to >> 6] |= uint64_t{1} << (to & 63);
-        }
-    }
+    drop_cell(p.key_cells[slot][from], k);
+    const uint64_t emptied = --p.key_counts[slot][from] == 0;
+    p.key_present[slot][from >> 6] &= ~(emptied << (from & 63));
+    add_cell(p.key_cells[slot][to], k);
+    ++p.key_counts[slot][to];
+    p.key_present[slot][to >> 6] |= uint64_t{1} << (to & 63);
 }
 
 // Sets the kept ratings of the empty cell k, its keys moving along.

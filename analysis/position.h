@@ -18,9 +18,10 @@
 //   rating_keys    the same ratings as rating_key (analysis/move_list.h);
 //                  0 for a cell without a qualifying window
 //   key_cells      per player and key, the empty cells whose rating has that
-//                  key (key 0 left out): the candidates, grouped so that the
-//                  generator meets them strongest first; key_counts and
-//                  key_present say how many and which keys have cells
+//                  key: the candidates, grouped so that the generator meets
+//                  them strongest first; key_counts and key_present say how
+//                  many and which keys have cells. Key 0 (no window) is kept
+//                  loosely and never read
 //   terms          a tree over the cell index from which the position's
 //                  keys under any window follow at once (search/hash.h)
 //   undo           what each place changed, so that the remove that takes
