@@ -48,7 +48,7 @@ inline int32_t opponent(int32_t player) { return -player; }
 struct position;
 
 // The plain reference: every call reads the line's cells from the grid and
-// counts its windows one by one. The fast code (analysis/rating_cache.h)
+// counts its windows one by one. The fast code (analysis/position.h)
 // must give exactly what these give.
 void extract_line(const position& p, int32_t x, int32_t y, int32_t direction,
                   int32_t line[line_length]);

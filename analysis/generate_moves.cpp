@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "analysis/rating_cache.h"
+#include "analysis/raters.h"
 #include "analysis/threats.h"
 
 namespace mavik {
@@ -203,19 +203,18 @@ bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, t
     // No own key reaches five_key here; the opponent's fives lead its list.
     // Only keys that either player has are visited, from the top down.
     // Key 0 (no window) is no candidate.
-    uint64_t keys_left[2] = {(p.key_present[own_slot][0] | p.key_present[opponent_slot][0]) &
-                                 ~uint64_t{1},
-                             p.key_present[own_slot][1] | p.key_present[opponent_slot][1]};
+    uint64_t keys_left[2] = {
+        (p.key_present[own_slot][0] | p.key_present[opponent_slot][0]) & ~uint64_t{1},
+        p.key_present[own_slot][1] | p.key_present[opponent_slot][1]};
     while ((keys_left[0] != 0 || keys_left[1] != 0) && (own.open || theirs.open)) {
         const int32_t word = keys_left[1] != 0 ? 1 : 0;
         const int32_t key = word * 64 + 63 - std::countl_zero(keys_left[word]);
         keys_left[word] &= ~(uint64_t{1} << (key & 63));
         if (has_key(p, own_slot, key)) {
             const cell_set& cells = p.key_cells[own_slot][key];
-            if (!own.open) {
-            } else if (key >= four_key) {
+            if (own.open && key >= four_key) {
                 lists.own_four_count += own.write(cells, key);
-            } else {
+            } else if (own.open) {
                 cell_set filed;
                 for (int32_t w = 0; w < cell_words; ++w)
                     filed[w] = cells[w] & ~opponent_above[w];
@@ -324,8 +323,8 @@ int32_t generate_moves_plain(const position& p, int32_t player, int32_t depth,
     return select_candidates(plain_rater{p}, p, player, depth, limits, lists, output, score);
 }
 
-int32_t generate_moves_fast(position& p, int32_t player, int32_t depth, const depth_limits& limits,
-                            ts& output, int32_t& score) {
+int32_t generate_moves_fast(const position& p, int32_t player, int32_t depth,
+                            const depth_limits& limits, ts& output, int32_t& score) {
     output.count = 0;
     working_lists lists;
     if (scan_rated_cells(p, player, lists, output, score)) return 1;
@@ -349,7 +348,7 @@ bool same_generation(int32_t count_a, const ts& a, int32_t score_a, int32_t coun
     return true;
 }
 
-int32_t generate_moves(position& p, int32_t player, int32_t depth, const depth_limits& limits,
+int32_t generate_moves(const position& p, int32_t player, int32_t depth, const depth_limits& limits,
                        ts& output, int32_t& score) {
     if (generator.plain) return generate_moves_plain(p, player, depth, limits, output, score);
     if (!generator.check) return generate_moves_fast(p, player, depth, limits, output, score);

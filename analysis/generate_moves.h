@@ -66,7 +66,7 @@ struct generator_choice {
 
 extern generator_choice generator;
 
-int32_t generate_moves(position& p, int32_t player, int32_t depth, const depth_limits& limits,
+int32_t generate_moves(const position& p, int32_t player, int32_t depth, const depth_limits& limits,
                        ts& output, int32_t& score);
 
 // The two codes behind it; both give the same entries, tags and score.
@@ -74,7 +74,7 @@ bool same_generation(int32_t count_a, const ts& a, int32_t score_a, int32_t coun
                      int32_t score_b);
 int32_t generate_moves_plain(const position& p, int32_t player, int32_t depth,
                              const depth_limits& limits, ts& output, int32_t& score);
-int32_t generate_moves_fast(position& p, int32_t player, int32_t depth, const depth_limits& limits,
-                            ts& output, int32_t& score);
+int32_t generate_moves_fast(const position& p, int32_t player, int32_t depth,
+                            const depth_limits& limits, ts& output, int32_t& score);
 
 }  // namespace mavik

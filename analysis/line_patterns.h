@@ -11,8 +11,6 @@
 
 #include <cstdint>
 
-#include "analysis/cell_rating.h"
-
 namespace mavik {
 
 constexpr int32_t rule0_patterns = 1 << 16;

@@ -1,6 +1,6 @@
 #include "analysis/threats.h"
 
-#include "analysis/rating_cache.h"
+#include "analysis/raters.h"
 
 namespace mavik {
 

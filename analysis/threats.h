@@ -3,7 +3,7 @@
 // working lists: the first own_four_count entries of own_moves are exactly
 // the mover's fours, the first opponent_four_count entries of opponent_moves
 // exactly the opponent's fours (no opponent five is left by then). The rater
-// (analysis/rating_cache.h) rates the cells along the threat lines.
+// (analysis/raters.h) rates the cells along the threat lines.
 #pragma once
 
 #include <cstdint>

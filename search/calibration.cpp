@@ -26,8 +26,10 @@ int32_t calibrate_level(int32_t board_size) {
     const int32_t empty[board_cells] = {};
     position scratch;
     load_position(scratch, empty, board_size, settings.rule);
+    // A board without cells (RESTART before any START) gets no stone: the
+    // benchmark then finds no move, as it would on that board.
     const int32_t c = (board_size - 1) / 2;
-    place(scratch, c, c, 1);
+    if (board_size > 0) place(scratch, c, c, 1);
     set_level(0);
     choose_move(scratch, -1);
     const int32_t level = level_for_speed(levels.nodes_per_second, settings.timeout_turn);

@@ -13,7 +13,7 @@
 
 #include "analysis/generate_moves.h"
 #include "analysis/position.h"
-#include "analysis/rating_cache.h"
+#include "analysis/raters.h"
 #include "core/settings.h"
 #include "protocol/command_loop.h"
 #include "protocol/engine_thread.h"
