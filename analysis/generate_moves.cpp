@@ -151,19 +151,22 @@ struct list_writer {
     // holds twelve entries.
     bool may_close(int32_t key) const { return own ? !threats_from(p, slot, key) : key < four_key; }
 
-    // Appends the cells of one key; returns how many.
-    int32_t write(const cell_set& cells, int32_t key) {
+    // Appends the cells of one key that belong to this list: those whose key
+    // for the other player is below `other_below`. Returns how many.
+    int32_t write(const cell_set& cells, int32_t key, int32_t other_below) {
         const bool closing = may_close(key);
+        const int32_t other = 1 - slot;
         int32_t written = 0;
         for (int32_t word = 0; word < cell_words; ++word) {
             uint64_t bits = cells[word];
             while (bits != 0) {
+                const int32_t k = word * 64 + std::countr_zero(bits);
+                bits &= bits - 1;
+                if (p.rating_keys[k][other] >= other_below) continue;
                 if (closing && list.count >= written_entries) {
                     open = false;
                     return written;
                 }
-                const int32_t k = word * 64 + std::countr_zero(bits);
-                bits &= bits - 1;
                 const cell_rating rating = unpack_rating(p.ratings[k][slot]);
                 list.entries[list.count++] = move_entry{k / board_stride, k % board_stride, rating,
                                                         own ? own_tag(rating) : tag_quiet};
@@ -198,8 +201,6 @@ bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, t
 
     list_writer own{lists.own_moves, p, own_slot, true};
     list_writer theirs{lists.opponent_moves, p, opponent_slot, false};
-    cell_set opponent_above = {};  // cells whose opponent key exceeds the key at hand
-    cell_set own_from = {};        // cells whose own key is at least the key at hand
     // No own key reaches five_key here; the opponent's fives lead its list.
     // Only keys that either player has are visited, from the top down.
     // Key 0 (no window) is no candidate.
@@ -210,30 +211,17 @@ bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, t
         const int32_t word = keys_left[1] != 0 ? 1 : 0;
         const int32_t key = word * 64 + 63 - std::countl_zero(keys_left[word]);
         keys_left[word] &= ~(uint64_t{1} << (key & 63));
-        if (has_key(p, own_slot, key)) {
+        if (own.open && has_key(p, own_slot, key)) {
             const cell_set& cells = p.key_cells[own_slot][key];
-            if (own.open && key >= four_key) {
-                lists.own_four_count += own.write(cells, key);
-            } else if (own.open) {
-                cell_set filed;
-                for (int32_t w = 0; w < cell_words; ++w)
-                    filed[w] = cells[w] & ~opponent_above[w];
-                own.write(filed, key);
+            if (key >= four_key) {
+                lists.own_four_count += own.write(cells, key, rating_key_count);
+            } else {
+                own.write(cells, key, key + 1);
             }
-            for (int32_t w = 0; w < cell_words; ++w)
-                own_from[w] |= cells[w];
         }
-        if (has_key(p, opponent_slot, key)) {
-            const cell_set& cells = p.key_cells[opponent_slot][key];
-            if (theirs.open) {
-                cell_set filed;
-                for (int32_t w = 0; w < cell_words; ++w)
-                    filed[w] = cells[w] & ~own_from[w];
-                const int32_t written = theirs.write(filed, key);
-                if (key >= four_key) lists.opponent_four_count += written;
-            }
-            for (int32_t w = 0; w < cell_words; ++w)
-                opponent_above[w] |= cells[w];
+        if (theirs.open && has_key(p, opponent_slot, key)) {
+            const int32_t written = theirs.write(p.key_cells[opponent_slot][key], key, key);
+            if (key >= four_key) lists.opponent_four_count += written;
         }
     }
     return false;

@@ -1,20 +1,29 @@
 // The windows of a line, read from a table instead of counted.
 //
 // A line code (analysis/position.h) holds the ten cells around a cell in one
-// direction. What count_windows would give for its line, k * 8 + n, depends
-// only on the eight inner cells (slots 1..8) and, under rule 1, on whether
-// the two outer cells hold an own stone: so the table for rule 0 has 2^16
-// entries and the one for rule 1 2^18. Both are built from count_windows
-// itself, each once per process, before the first position under its rule is
-// loaded.
+// direction twice, once as each player sees them, in the low and the high
+// 16 bits: the +1 player's view, then the -1 player's. A view holds the eight
+// inner cells (elements 1..4 and 6..9, the first weighing 1, each next one
+// three times more) as base-3 digits, 0 empty, 1 an own stone, 2 an
+// opponent stone or a cell off the board, which close a window alike; bit 13
+// says whether element 0 holds an own stone, bit 14 element 10: under rule 1
+// an outer cell matters only as that, and under rule 0 not at all. So a
+// stone going on or off changes every neighbour's code by a sum, and what
+// count_windows gives for the line, k * 8 + n, is one lookup per view: in a
+// table of 2^13 entries for rule 0 and of 2^15 for rule 1. Both are built
+// from count_windows itself, each once per process, before the first
+// position under its rule is loaded.
 #pragma once
 
 #include <cstdint>
 
 namespace mavik {
 
-constexpr int32_t rule0_patterns = 1 << 16;
-constexpr int32_t rule1_patterns = 1 << 18;
+constexpr int32_t inner_patterns = 6561;  // 3^8
+constexpr uint32_t front_own_bit = 1u << 13;
+constexpr uint32_t back_own_bit = 1u << 14;
+constexpr int32_t rule0_patterns = 1 << 13;
+constexpr int32_t rule1_patterns = 1 << 15;
 
 struct line_pattern_tables {
     bool built[2] = {false, false};  // rule 0, rule 1
@@ -27,20 +36,14 @@ extern line_pattern_tables line_patterns;
 void build_line_patterns(int32_t rule);
 
 // k * 8 + n of the line for the +1 player and, through `minus`, for the -1
-// player: the two lookups of one line with the index work shared.
+// player.
 inline uint8_t line_windows(uint32_t code, int32_t rule, uint8_t& minus) {
-    const uint32_t inner = (code >> 2) & 0xffffu;
-    // The -1 player sees the code with +1 and -1 stones exchanged.
-    const uint32_t differ = (inner ^ (inner >> 1)) & 0x5555u;
-    const uint32_t swapped = inner ^ (differ | (differ << 1));
     if (rule == 0) {
-        minus = line_patterns.rule0[swapped];
-        return line_patterns.rule0[inner];
+        minus = line_patterns.rule0[(code >> 16) & 0x1fffu];
+        return line_patterns.rule0[code & 0x1fffu];
     }
-    const uint32_t front = code & 3u;
-    const uint32_t back = code >> 18;
-    minus = line_patterns.rule1[swapped | (front == 2u) << 16 | (back == 2u) << 17];
-    return line_patterns.rule1[inner | (front == 1u) << 16 | (back == 1u) << 17];
+    minus = line_patterns.rule1[code >> 16];
+    return line_patterns.rule1[code & 0x7fffu];
 }
 
 // The rating of a cell from its four window values by table: a pair table

@@ -26,12 +26,34 @@ struct multiplier_powers {
 
 constexpr multiplier_powers powers;
 
-constexpr int32_t slot_of_element(int32_t element) { return element < 5 ? element : element - 1; }
+// What a stone, or a cell off the board, adds to the line code of a cell
+// whose line holds it at `element` (analysis/line_patterns.h): row 0 a +1
+// stone, row 1 a -1 stone, row 2 off the board. The outer elements count
+// only as an own stone, and an off-board cell only as closing.
+struct line_code_terms {
+    uint32_t term[3][line_length];
+    constexpr line_code_terms() : term() {
+        uint32_t weight = 1;
+        for (int32_t element = 0; element < line_length; ++element) {
+            if (element == 5) continue;
+            if (element == 0 || element == line_length - 1) {
+                const uint32_t own = element == 0 ? front_own_bit : back_own_bit;
+                term[0][element] = own;
+                term[1][element] = own << 16;
+                continue;
+            }
+            term[0][element] = weight | (2 * weight) << 16;
+            term[1][element] = 2 * weight | weight << 16;
+            term[2][element] = 2 * weight | (2 * weight) << 16;
+            weight *= 3;
+        }
+    }
+};
 
-// Where a stone j steps from a cell (j = -5..5, not 0) sits in its line code.
-constexpr int32_t slot_shift(int32_t j) { return 2 * slot_of_element(5 + j); }
+constexpr line_code_terms code_terms;
 
-uint32_t stone_bits(int32_t stone) { return stone == 1 ? 1u : 2u; }
+// The term of `stone` (+1 or -1) j steps (-5..5, not 0) from a cell.
+uint32_t stone_term(int32_t stone, int32_t j) { return code_terms.term[stone == 1 ? 0 : 1][5 + j]; }
 
 stone_terms joined(const stone_terms& front, const stone_terms& back) {
     const uint32_t shift = powers.power[back.count];
@@ -163,21 +185,33 @@ void for_each_line_neighbour(const position& p, int32_t x, int32_t y, Visit visi
 // a stone five steps away lies beyond every window.
 bool within_reach(const position& p, int32_t j) { return p.rule != 0 || (j != 5 && j != -5); }
 
-// The line codes of every neighbour with (x, y)'s stone toggled; the empty
-// neighbours within reach rated afresh.
-void toggle_and_rate(position& p, int32_t x, int32_t y, uint32_t bits) {
+// The line codes of every neighbour with `stone` on (x, y) put on or taken
+// off; the empty neighbours within reach rated afresh.
+void toggle_and_rate(position& p, int32_t x, int32_t y, int32_t stone, bool putting) {
     for_each_line_neighbour(p, x, y, [&](int32_t c, int32_t d, int32_t j) {
-        p.line_codes[c][d] ^= bits << slot_shift(j);
+        const uint32_t term = stone_term(stone, j);
+        p.line_codes[c][d] = putting ? p.line_codes[c][d] + term : p.line_codes[c][d] - term;
         uint8_t fresh[2];
         if (p.cells[c] != 0 || !within_reach(p, j) || !windows_changed(p, c, d, fresh)) return;
         take_windows(p, c, d, fresh);
     });
 }
 
-uint32_t element_bits(const position& p, int32_t x, int32_t y) {
-    if (!in_square(p, x, y)) return 3u;
-    const int32_t v = p.cells[cell_index(x, y)];
-    return v == 0 ? 0u : stone_bits(v);
+// The line code of cell (x, y) in one direction, from the cells.
+uint32_t line_code(const position& p, int32_t x, int32_t y, int32_t direction) {
+    const direction_step step = direction_steps[direction];
+    uint32_t code = 0;
+    for (int32_t i = 0; i < line_length; ++i) {
+        if (i == 5) continue;
+        const int32_t cx = x + (i - 5) * step.dx;
+        const int32_t cy = y + (i - 5) * step.dy;
+        if (!in_square(p, cx, cy)) {
+            code += code_terms.term[2][i];
+        } else if (const int32_t v = p.cells[cell_index(cx, cy)]; v != 0) {
+            code += stone_term(v, i - 5);
+        }
+    }
+    return code;
 }
 
 }  // namespace
@@ -215,15 +249,7 @@ void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule)
         for (int32_t y = 0; y < size; ++y) {
             const int32_t k = cell_index(x, y);
             for (int32_t d = 0; d < 4; ++d) {
-                const direction_step step = direction_steps[d];
-                uint32_t code = 0;
-                for (int32_t i = 0; i < line_length; ++i) {
-                    if (i == 5) continue;
-                    const uint32_t bits =
-                        element_bits(p, x + (i - 5) * step.dx, y + (i - 5) * step.dy);
-                    code |= bits << (2 * slot_of_element(i));
-                }
-                p.line_codes[k][d] = code;
+                p.line_codes[k][d] = line_code(p, x, y, d);
                 if (p.cells[k] == 0) update_window_values(p, k, d);
             }
             if (p.cells[k] == 0) rate_cell_kept(p, k);
@@ -242,7 +268,6 @@ void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule)
 
 void place(position& p, int32_t x, int32_t y, int32_t stone) {
     const int32_t k = cell_index(x, y);
-    const uint32_t bits = stone_bits(stone);
     p.cells[k] = stone;
     // The cell leaves the candidates; its ratings stay for the remove.
     move_key(p, k, 0, p.rating_keys[k][0], 0);
@@ -251,7 +276,7 @@ void place(position& p, int32_t x, int32_t y, int32_t stone) {
         p.frames[p.frame_count++] =
             undo_frame{static_cast<uint16_t>(k), static_cast<uint16_t>(p.entry_count)};
         for_each_line_neighbour(p, x, y, [&](int32_t c, int32_t d, int32_t j) {
-            p.line_codes[c][d] ^= bits << slot_shift(j);
+            p.line_codes[c][d] += stone_term(stone, j);
             // A cell whose windows the stone leaves as they were keeps its
             // ratings: nothing to change, nothing to undo.
             uint8_t fresh[2];
@@ -267,14 +292,14 @@ void place(position& p, int32_t x, int32_t y, int32_t stone) {
             take_windows(p, c, d, fresh);
         });
     } else {
-        toggle_and_rate(p, x, y, bits);
+        toggle_and_rate(p, x, y, stone, true);
     }
     update_terms(p, k);
 }
 
 void remove(position& p, int32_t x, int32_t y) {
     const int32_t k = cell_index(x, y);
-    const uint32_t bits = stone_bits(p.cells[k]);
+    const int32_t stone = p.cells[k];
     p.cells[k] = 0;
     if (p.frame_count > 0 && p.frames[p.frame_count - 1].cell == k) {
         // Taking back the latest place: its neighbours return to the state
@@ -289,7 +314,7 @@ void remove(position& p, int32_t x, int32_t y) {
         }
         p.entry_count = first;
         for_each_line_neighbour(p, x, y, [&](int32_t c, int32_t d, int32_t j) {
-            p.line_codes[c][d] ^= bits << slot_shift(j);
+            p.line_codes[c][d] -= stone_term(stone, j);
         });
         move_key(p, k, 0, 0, p.rating_keys[k][0]);
         move_key(p, k, 1, 0, p.rating_keys[k][1]);
@@ -297,7 +322,7 @@ void remove(position& p, int32_t x, int32_t y) {
         // Out of order: what the undo saved no longer describes the position.
         p.frame_count = 0;
         p.entry_count = 0;
-        toggle_and_rate(p, x, y, bits);
+        toggle_and_rate(p, x, y, stone, false);
         for (int32_t d = 0; d < 4; ++d)
             update_window_values(p, k, d);
         // In no key's cells yet, and unlike any rating, so that it is filed.

@@ -8,9 +8,9 @@
 //   size, rule     the board size (15..20, 0 for a board without cells) and
 //                  the five-in-a-row rule (1: six or more never count)
 //   line_codes     per cell and direction, the ten cells of its line around
-//                  it (elements 0..4 and 6..10), two bits each: 0 empty,
-//                  1 a +1 stone, 2 a -1 stone, 3 off the board; element i
-//                  sits at slot i (i < 5) or i - 1 (i > 5)
+//                  it as each player sees them (analysis/line_patterns.h);
+//                  a stone adds a fixed term to the code of every cell
+//                  whose line holds it, and taking it off subtracts it
 //   window_values  per empty cell, player (+1 first) and direction, the
 //                  windows of that line as k * 8 + n: the most own stones in
 //                  one qualifying window and how many windows hold that many
