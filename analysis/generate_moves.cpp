@@ -110,8 +110,11 @@ bool scan_every_cell(const position& p, int32_t player, working_lists& lists, ts
 // fours and fives of either player, which lead their lists. So a list is
 // written while it holds fewer than twelve entries, and on to the last key
 // that can hold such an entry; then it is closed, and its count says how
-// many were written.
+// many were written. When the opponent has a five, the selection reads no
+// more than the fives and the nine entries of each list that the static
+// score weighs: then each list closes at nine.
 constexpr int32_t written_entries = 12;
+constexpr int32_t scored_entries = 9;
 
 // The keys whose ratings are threats of the mover: best_run 3, and best_run
 // 2 with two windows or more.
@@ -140,40 +143,72 @@ int32_t own_tag(const cell_rating& own) {
     return tag_quiet;
 }
 
+// The coordinates of every cell index.
+struct cell_coordinates {
+    uint8_t x[board_cells];
+    uint8_t y[board_cells];
+    constexpr cell_coordinates() : x(), y() {
+        for (int32_t k = 0; k < board_cells; ++k) {
+            x[k] = static_cast<uint8_t>(k / board_stride);
+            y[k] = static_cast<uint8_t>(k % board_stride);
+        }
+    }
+};
+
+constexpr cell_coordinates coordinates;
+
 struct list_writer {
     ts& list;
     const position& p;
     int32_t slot;
     bool own;
+    bool scoring_only;  // the opponent has a five
     bool open = true;
 
     // Whether nothing at `key` or below must be written once the list
-    // holds twelve entries.
-    bool may_close(int32_t key) const { return own ? !threats_from(p, slot, key) : key < four_key; }
+    // holds enough entries.
+    bool may_close(int32_t key) const {
+        if (scoring_only) return true;
+        return own ? !threats_from(p, slot, key) : key < four_key;
+    }
 
     // Appends the cells of one key that belong to this list: those whose key
-    // for the other player is below `other_below`. Returns how many.
+    // for the other player is below `other_below`. Returns how many. The
+    // cells of one key share their rating but for its direction, and so
+    // their tag.
     int32_t write(const cell_set& cells, int32_t key, int32_t other_below) {
         const bool closing = may_close(key);
+        const int32_t enough = scoring_only ? scored_entries : written_entries;
         const int32_t other = 1 - slot;
-        int32_t written = 0;
-        for (int32_t word = 0; word < cell_words; ++word) {
+        move_entry entry{0, 0, {key / 18, key % 6, key / 6 % 3, 0}, tag_quiet};
+        if (own) entry.move_tag = own_tag(entry.rating);
+        int32_t count = list.count;
+        const int32_t first = count;
+        // The words that hold cells, found without a branch per word.
+        uint32_t words = 0;
+        for (int32_t word = 0; word < cell_words; ++word)
+            words |= static_cast<uint32_t>(cells[word] != 0) << word;
+        while (words != 0) {
+            const int32_t word = std::countr_zero(words);
+            words &= words - 1;
             uint64_t bits = cells[word];
             while (bits != 0) {
                 const int32_t k = word * 64 + std::countr_zero(bits);
                 bits &= bits - 1;
                 if (p.rating_keys[k][other] >= other_below) continue;
-                if (closing && list.count >= written_entries) {
+                if (closing && count >= enough) {
                     open = false;
-                    return written;
+                    list.count = count;
+                    return count - first;
                 }
-                const cell_rating rating = unpack_rating(p.ratings[k][slot]);
-                list.entries[list.count++] = move_entry{k / board_stride, k % board_stride, rating,
-                                                        own ? own_tag(rating) : tag_quiet};
-                ++written;
+                entry.x = coordinates.x[k];
+                entry.y = coordinates.y[k];
+                entry.rating.direction = static_cast<int32_t>(p.ratings[k][slot] >> 24) - 1;
+                list.entries[count++] = entry;
             }
         }
-        return written;
+        list.count = count;
+        return count - first;
     }
 };
 
@@ -199,8 +234,9 @@ bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, t
                          unpack_rating(p.ratings[five][own_slot]), output, score);
     }
 
-    list_writer own{lists.own_moves, p, own_slot, true};
-    list_writer theirs{lists.opponent_moves, p, opponent_slot, false};
+    const bool opponent_five = (p.key_present[opponent_slot][1] >> (five_key - 64)) != 0;
+    list_writer own{lists.own_moves, p, own_slot, true, opponent_five};
+    list_writer theirs{lists.opponent_moves, p, opponent_slot, false, opponent_five};
     // No own key reaches five_key here; the opponent's fives lead its list.
     // Only keys that either player has are visited, from the top down.
     // Key 0 (no window) is no candidate.

@@ -34,17 +34,18 @@ struct move_entry {
     int32_t move_tag;
 };
 
+// The count comes first, in the cache line of the first entries.
 struct ts {
-    move_entry entries[move_list_capacity];
     int32_t count = 0;
+    move_entry entries[move_list_capacity];
 };
 
 struct cell_list {
+    int32_t count = 0;
     struct pair {
         int32_t x;
         int32_t y;
     } cells[move_list_capacity];
-    int32_t count = 0;
 };
 
 void uloz_tah(int32_t x, int32_t y, int32_t best_run, int32_t run_windows, int32_t combination,
