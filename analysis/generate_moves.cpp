@@ -112,9 +112,12 @@ bool scan_every_cell(const position& p, int32_t player, working_lists& lists, ts
 // that can hold such an entry; then it is closed, and its count says how
 // many were written. When the opponent has a five, the selection reads no
 // more than the fives and the nine entries of each list that the static
-// score weighs: then each list closes at nine.
+// score weighs: then each list closes at nine, and when the score is not
+// wanted the opponent's list closes at two fives (one or more decides the
+// tag) and the mover's is not written.
 constexpr int32_t written_entries = 12;
 constexpr int32_t scored_entries = 9;
+constexpr int32_t counted_fives = 2;
 
 // The keys whose ratings are threats of the mover: best_run 3, and best_run
 // 2 with two windows or more.
@@ -163,6 +166,7 @@ struct list_writer {
     int32_t slot;
     bool own;
     bool scoring_only;  // the opponent has a five
+    int32_t enough;     // entries that close the list when it may close
     bool open = true;
 
     // Whether nothing at `key` or below must be written once the list
@@ -178,7 +182,6 @@ struct list_writer {
     // their tag.
     int32_t write(const cell_set& cells, int32_t key, int32_t other_below) {
         const bool closing = may_close(key);
-        const int32_t enough = scoring_only ? scored_entries : written_entries;
         const int32_t other = 1 - slot;
         move_entry entry{0, 0, {key / 18, key % 6, key / 6 % 3, 0}, tag_quiet};
         if (own) entry.move_tag = own_tag(entry.rating);
@@ -213,7 +216,7 @@ struct list_writer {
 };
 
 bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, ts& output,
-                      int32_t& score) {
+                      int32_t& score, score_use use) {
     const int32_t own_slot = player_slot(player);
     const int32_t opponent_slot = 1 - own_slot;
 
@@ -235,8 +238,17 @@ bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, t
     }
 
     const bool opponent_five = (p.key_present[opponent_slot][1] >> (five_key - 64)) != 0;
-    list_writer own{lists.own_moves, p, own_slot, true, opponent_five};
-    list_writer theirs{lists.opponent_moves, p, opponent_slot, false, opponent_five};
+    int32_t own_enough = written_entries;
+    int32_t opponent_enough = written_entries;
+    if (opponent_five && use == score_use::always) {
+        own_enough = opponent_enough = scored_entries;
+    } else if (opponent_five) {
+        own_enough = 0;
+        opponent_enough = counted_fives;
+    }
+    list_writer own{lists.own_moves, p, own_slot, true, opponent_five, own_enough};
+    list_writer theirs{lists.opponent_moves, p, opponent_slot, false, opponent_five,
+                       opponent_enough};
     // No own key reaches five_key here; the opponent's fives lead its list.
     // Only keys that either player has are visited, from the top down.
     // Key 0 (no window) is no candidate.
@@ -348,16 +360,17 @@ int32_t generate_moves_plain(const position& p, int32_t player, int32_t depth,
 }
 
 int32_t generate_moves_fast(const position& p, int32_t player, int32_t depth,
-                            const depth_limits& limits, ts& output, int32_t& score) {
+                            const depth_limits& limits, ts& output, int32_t& score, score_use use) {
     output.count = 0;
     working_lists lists;
-    if (scan_rated_cells(p, player, lists, output, score)) return 1;
+    if (scan_rated_cells(p, player, lists, output, score, use)) return 1;
     return select_candidates(cached_rater{p}, p, player, depth, limits, lists, output, score);
 }
 
 bool same_generation(int32_t count_a, const ts& a, int32_t score_a, int32_t count_b, const ts& b,
-                     int32_t score_b) {
-    if (count_a != count_b || score_a != score_b || a.count != b.count) return false;
+                     int32_t score_b, score_use use) {
+    const bool scored = use == score_use::always || count_a != 1;
+    if (count_a != count_b || (scored && score_a != score_b) || a.count != b.count) return false;
     for (int32_t i = 0; i < a.count; ++i) {
         const move_entry& x = a.entries[i];
         const move_entry& y = b.entries[i];
@@ -373,15 +386,15 @@ bool same_generation(int32_t count_a, const ts& a, int32_t score_a, int32_t coun
 }
 
 int32_t generate_moves(const position& p, int32_t player, int32_t depth, const depth_limits& limits,
-                       ts& output, int32_t& score) {
+                       ts& output, int32_t& score, score_use use) {
     if (generator.plain) return generate_moves_plain(p, player, depth, limits, output, score);
-    if (!generator.check) return generate_moves_fast(p, player, depth, limits, output, score);
+    if (!generator.check) return generate_moves_fast(p, player, depth, limits, output, score, use);
     ts fast;
     int32_t fast_score = 0;
-    const int32_t fast_count = generate_moves_fast(p, player, depth, limits, fast, fast_score);
+    const int32_t fast_count = generate_moves_fast(p, player, depth, limits, fast, fast_score, use);
     const int32_t count = generate_moves_plain(p, player, depth, limits, output, score);
     ++generator.checked_calls;
-    if (!same_generation(count, output, score, fast_count, fast, fast_score)) {
+    if (!same_generation(count, output, score, fast_count, fast, fast_score, use)) {
         ++generator.mismatched_calls;
     }
     return count;

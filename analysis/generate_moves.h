@@ -66,15 +66,23 @@ struct generator_choice {
 
 extern generator_choice generator;
 
+// Whether the caller reads the static score when a single move comes back.
+// The search reads it only at a node with two candidates or more, so there
+// the fast code skips the lists that only the score would read when the
+// opponent has a five (the block is the single move); the score is then 0.
+enum class score_use { always, several_candidates };
+
 int32_t generate_moves(const position& p, int32_t player, int32_t depth, const depth_limits& limits,
-                       ts& output, int32_t& score);
+                       ts& output, int32_t& score, score_use use = score_use::always);
 
 // The two codes behind it; both give the same entries, tags and score.
+// Under score_use::several_candidates scores of single moves are not compared.
 bool same_generation(int32_t count_a, const ts& a, int32_t score_a, int32_t count_b, const ts& b,
-                     int32_t score_b);
+                     int32_t score_b, score_use use = score_use::always);
 int32_t generate_moves_plain(const position& p, int32_t player, int32_t depth,
                              const depth_limits& limits, ts& output, int32_t& score);
 int32_t generate_moves_fast(const position& p, int32_t player, int32_t depth,
-                            const depth_limits& limits, ts& output, int32_t& score);
+                            const depth_limits& limits, ts& output, int32_t& score,
+                            score_use use = score_use::always);
 
 }  // namespace mavik

@@ -34,7 +34,9 @@ int32_t alpha_beta(position& p, int32_t player, int32_t depth, int32_t alpha, in
                    int32_t tag) {
     ts list;
     int32_t score = 0;
-    const int32_t n = generate_moves(p, player, depth, levels.in_force, list, score);
+    // The score counts only where several candidates come back.
+    const int32_t n = generate_moves(p, player, depth, levels.in_force, list, score,
+                                     score_use::several_candidates);
     if (n == 1) {
         if (list.entries[0].move_tag == tag_win) return win_value - depth;
         if (list.entries[0].move_tag == tag_lost) return depth - win_value;

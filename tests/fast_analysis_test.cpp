@@ -76,22 +76,28 @@ std::string describe(const position& p) {
                                          << describe(p);
 }
 
+// Both ways the fast code can be asked: with the score always, and as the
+// search asks, where a single move's score is not read.
 ::testing::AssertionResult generation_matches(position& p, int32_t player, int32_t depth,
                                               const depth_limits& limits) {
     ts plain;
-    ts fast;
     int32_t plain_score = 0;
-    int32_t fast_score = 0;
     const int32_t plain_count = generate_moves_plain(p, player, depth, limits, plain, plain_score);
-    const int32_t fast_count = generate_moves_fast(p, player, depth, limits, fast, fast_score);
-    if (same_generation(plain_count, plain, plain_score, fast_count, fast, fast_score)) {
-        return ::testing::AssertionSuccess();
+    for (const score_use use : {score_use::always, score_use::several_candidates}) {
+        ts fast;
+        int32_t fast_score = 0;
+        const int32_t fast_count =
+            generate_moves_fast(p, player, depth, limits, fast, fast_score, use);
+        if (!same_generation(plain_count, plain, plain_score, fast_count, fast, fast_score, use)) {
+            return ::testing::AssertionFailure()
+                   << "player " << player << " depth " << depth
+                   << (use == score_use::always ? "" : " (search's use)") << ": plain "
+                   << plain_count << " candidates, score " << plain_score << "; fast "
+                   << fast_count << ", score " << fast_score << "\n"
+                   << describe(p);
+        }
     }
-    return ::testing::AssertionFailure()
-           << "player " << player << " depth " << depth << ": plain " << plain_count
-           << " candidates, score " << plain_score << "; fast " << fast_count << ", score "
-           << fast_score << "\n"
-           << describe(p);
+    return ::testing::AssertionSuccess();
 }
 
 // Random positions that are rich in lines: stones dropped near earlier ones,
