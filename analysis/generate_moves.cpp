@@ -112,9 +112,11 @@ bool scan_every_cell(const position& p, int32_t player, working_lists& lists, ts
 // that can hold such an entry; then it is closed, and its count says how
 // many were written. When the opponent has a five, the selection reads no
 // more than the fives and the nine entries of each list that the static
-// score weighs: then each list closes at nine, and when the score is not
-// wanted the opponent's list closes at two fives (one or more decides the
-// tag) and the mover's is not written.
+// score weighs: then each list closes at nine. When the score is not wanted
+// for a single move, less still: with an opponent five the opponent's list
+// closes at two fives (one or more decides the tag) and the mover's is not
+// written; below the defence depth with no four of either player the one
+// candidate is the first entry of a list, and each closes at one.
 constexpr int32_t written_entries = 12;
 constexpr int32_t scored_entries = 9;
 constexpr int32_t counted_fives = 2;
@@ -138,6 +140,13 @@ bool threats_from(const position& p, int32_t slot, int32_t key) {
     const uint64_t high = key < 64 ? 0 : (uint64_t{2} << (key - 64)) - 1;
     return ((p.key_present[slot][0] & threat_keys.words[0] & low) |
             (p.key_present[slot][1] & threat_keys.words[1] & high)) != 0;
+}
+
+// Whether the player in `slot` has a cell of `key` or above.
+bool keys_from(const position& p, int32_t slot, int32_t key) {
+    const uint64_t low = key >= 64 ? 0 : ~uint64_t{0} << key;
+    const uint64_t high = key < 64 ? ~uint64_t{0} : ~uint64_t{0} << (key - 64);
+    return ((p.key_present[slot][0] & low) | (p.key_present[slot][1] & high)) != 0;
 }
 
 int32_t own_tag(const cell_rating& own) {
@@ -165,14 +174,14 @@ struct list_writer {
     const position& p;
     int32_t slot;
     bool own;
-    bool scoring_only;  // the opponent has a five
-    int32_t enough;     // entries that close the list when it may close
+    bool short_list;  // closes at `enough` whatever its keys
+    int32_t enough;   // entries that close the list when it may close
     bool open = true;
 
     // Whether nothing at `key` or below must be written once the list
     // holds enough entries.
     bool may_close(int32_t key) const {
-        if (scoring_only) return true;
+        if (short_list) return true;
         return own ? !threats_from(p, slot, key) : key < four_key;
     }
 
@@ -215,8 +224,8 @@ struct list_writer {
     }
 };
 
-bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, ts& output,
-                      int32_t& score, score_use use) {
+bool scan_rated_cells(const position& p, int32_t player, int32_t depth, const depth_limits& limits,
+                      score_use use, working_lists& lists, ts& output, int32_t& score) {
     const int32_t own_slot = player_slot(player);
     const int32_t opponent_slot = 1 - own_slot;
 
@@ -237,7 +246,8 @@ bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, t
                          unpack_rating(p.ratings[five][own_slot]), output, score);
     }
 
-    const bool opponent_five = (p.key_present[opponent_slot][1] >> (five_key - 64)) != 0;
+    const bool opponent_five = keys_from(p, opponent_slot, five_key);
+    bool short_lists = opponent_five;
     int32_t own_enough = written_entries;
     int32_t opponent_enough = written_entries;
     if (opponent_five && use == score_use::always) {
@@ -245,10 +255,13 @@ bool scan_rated_cells(const position& p, int32_t player, working_lists& lists, t
     } else if (opponent_five) {
         own_enough = 0;
         opponent_enough = counted_fives;
+    } else if (use == score_use::several_candidates && depth > limits.defence_depth &&
+               !keys_from(p, own_slot, four_key) && !keys_from(p, opponent_slot, four_key)) {
+        short_lists = true;
+        own_enough = opponent_enough = 1;
     }
-    list_writer own{lists.own_moves, p, own_slot, true, opponent_five, own_enough};
-    list_writer theirs{lists.opponent_moves, p, opponent_slot, false, opponent_five,
-                       opponent_enough};
+    list_writer own{lists.own_moves, p, own_slot, true, short_lists, own_enough};
+    list_writer theirs{lists.opponent_moves, p, opponent_slot, false, short_lists, opponent_enough};
     // No own key reaches five_key here; the opponent's fives lead its list.
     // Only keys that either player has are visited, from the top down.
     // Key 0 (no window) is no candidate.
@@ -363,8 +376,12 @@ int32_t generate_moves_fast(const position& p, int32_t player, int32_t depth,
                             const depth_limits& limits, ts& output, int32_t& score, score_use use) {
     output.count = 0;
     working_lists lists;
-    if (scan_rated_cells(p, player, lists, output, score, use)) return 1;
-    return select_candidates(cached_rater{p}, p, player, depth, limits, lists, output, score);
+    if (scan_rated_cells(p, player, depth, limits, use, lists, output, score)) return 1;
+    const int32_t count =
+        select_candidates(cached_rater{p}, p, player, depth, limits, lists, output, score);
+    // Short lists give no static score.
+    if (use == score_use::several_candidates && count == 1) score = 0;
+    return count;
 }
 
 bool same_generation(int32_t count_a, const ts& a, int32_t score_a, int32_t count_b, const ts& b,

@@ -92,8 +92,8 @@ std::string describe(const position& p) {
             return ::testing::AssertionFailure()
                    << "player " << player << " depth " << depth
                    << (use == score_use::always ? "" : " (search's use)") << ": plain "
-                   << plain_count << " candidates, score " << plain_score << "; fast "
-                   << fast_count << ", score " << fast_score << "\n"
+                   << plain_count << " candidates, score " << plain_score << "; fast " << fast_count
+                   << ", score " << fast_score << "\n"
                    << describe(p);
         }
     }
