@@ -25,6 +25,42 @@ bool maybe_stored(int32_t key) {
     return key == 0 || ((pool.stored[mark >> 6] >> (mark & 63)) & 1) != 0;
 }
 
+uint32_t bucket_of(int32_t key) {
+    return (static_cast<uint32_t>(key) ^ 0x80000000u) >> (32 - walk_bucket_bits);
+}
+
+void forget_walk_starts() {
+    std::memset(pool.walk_starts, 0, sizeof pool.walk_starts);
+    pool.walk_tree = nullptr;
+}
+
+// Where a walk for `key` in the tree of `root` begins, and, through `start`,
+// the bucket's entry that the walk moves down while it meets keys outside
+// the bucket; none once a key of the bucket is met.
+trans_node* walk_start(trans_node* root, int32_t key, uint32_t*& start) {
+    if (pool.walk_tree != root) {
+        forget_walk_starts();
+        pool.walk_tree = root;
+    }
+    start = &pool.walk_starts[bucket_of(key)];
+    return *start == no_node ? root : node_at(*start);
+}
+
+// The link a walk for `key` follows from `node`; moves the bucket's start
+// down with it while the node's key lies outside the bucket, so that every
+// key of the bucket follows the same link.
+uint32_t& next_link(trans_node* node, int32_t key, uint32_t*& start) {
+    uint32_t& link = key < node->h0 ? node->smaller : node->greater;
+    if (start != nullptr) {
+        if (bucket_of(node->h0) == bucket_of(key)) {
+            start = nullptr;
+        } else if (link != no_node) {
+            *start = link;
+        }
+    }
+    return link;
+}
+
 uint32_t allocate_node() {
     if (pool.live >= pool.limit) return no_node;
     uint32_t index = pool.free_list;
@@ -94,22 +130,27 @@ trans_node* trans_new_node() {
     return node_at(index);
 }
 
-void trans_reset(trans_node* node) { *node = trans_node{0, 0, 0, no_node, no_node}; }
+void trans_reset(trans_node* node) {
+    if (pool.walk_tree == node) forget_walk_starts();
+    *node = trans_node{0, 0, 0, no_node, no_node};
+}
 
 trans_node* trans_find(trans_node* root, int32_t key) {
-    if (!maybe_stored(key)) return nullptr;
-    trans_node* node = root;
+    if (root == nullptr || !maybe_stored(key)) return nullptr;
+    uint32_t* start;
+    trans_node* node = walk_start(root, key, start);
     while (node != nullptr && node->h0 != key)
-        node = node_at(key < node->h0 ? node->smaller : node->greater);
+        node = node_at(next_link(node, key, start));
     return node;
 }
 
 int32_t trans_insert(trans_node* root, int32_t h0, int32_t h1, int32_t cena) {
     if (root == nullptr) return trans_no_tree;
-    trans_node* node = root;
+    uint32_t* start;
+    trans_node* node = walk_start(root, h0, start);
     while (true) {
         if (h0 == node->h0) return trans_key_present;
-        uint32_t& link = h0 < node->h0 ? node->smaller : node->greater;
+        uint32_t& link = next_link(node, h0, start);
         if (link == no_node) {
             const uint32_t fresh = allocate_node();
             if (fresh == no_node) return trans_no_memory;
@@ -124,6 +165,7 @@ int32_t trans_insert(trans_node* root, int32_t h0, int32_t h1, int32_t cena) {
 
 int32_t trans_remove(trans_node* root, int32_t key) {
     if (root == nullptr) return trans_no_tree;
+    if (pool.walk_tree == root) forget_walk_starts();
     uint32_t* link_to_node = nullptr;  // the parent's link to node; none for the root
     trans_node* node = root;
     while (node != nullptr && node->h0 != key) {
@@ -163,6 +205,7 @@ int32_t trans_remove(trans_node* root, int32_t key) {
 
 void trans_free(trans_node* root) {
     if (root == nullptr) return;
+    if (pool.walk_tree == root) forget_walk_starts();
     --pool.trees;
     if (pool.trees == 0) {
         // The last tree: every live node is one of its own.

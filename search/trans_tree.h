@@ -12,6 +12,15 @@
 // is released the pool gives all its memory back. `stored` marks, by a few
 // bits of the key, every key inserted since the pool was last empty: a key
 // whose mark is clear is in no tree, and a find answers at once.
+//
+// Walks start low in the tree. The keys fall into buckets by their top bits
+// (in signed order); `walk_starts` holds, per bucket, the deepest node seen
+// whose key lies outside the bucket and that every walk for a key of the
+// bucket passes through (0: the root), for the tree `walk_tree`. A walk
+// from there meets the same nodes as one from the root would below it, so
+// every answer is the same. Insertions only add leaves and keep every start
+// sound; a removal, which moves keys between nodes, clears them, as do a
+// fresh or released tree.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +41,7 @@ constexpr uint32_t pool_chunk_nodes = uint32_t{1} << pool_chunk_bits;
 constexpr int32_t pool_chunks = 4096;
 
 constexpr int32_t stored_mark_bits = 20;
+constexpr int32_t walk_bucket_bits = 16;
 
 struct node_pool {
     trans_node* chunks[pool_chunks] = {};
@@ -41,6 +51,8 @@ struct node_pool {
     uint32_t live = 0;
     int32_t trees = 0;
     uint32_t limit = UINT32_MAX;  // most nodes at once; tests lower it
+    const trans_node* walk_tree = nullptr;
+    uint32_t walk_starts[1 << walk_bucket_bits] = {};
 };
 
 extern node_pool pool;

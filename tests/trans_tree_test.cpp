@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <random>
 #include <vector>
 
 #include "test_support.h"
@@ -256,6 +257,24 @@ TEST_F(trans_tree_test, insertion_without_memory_answers_2_and_changes_nothing) 
     EXPECT_EQ(trans_find(root_, 5)->cena, 2);
 }
 
+// A walk for a key of one range starts at the deepest node seen on the way
+// to it; when that node is removed and handed out again for another key,
+// walks must not start from it.
+TEST_F(trans_tree_test, a_removed_node_is_no_walk_start) {
+    const int32_t in_range = 0x00018000;
+    insert_keys({0x00050000, 0x00020000, in_range});  // the range's walks start at 0x00020000
+    ASSERT_EQ(trans_remove(root_, 0x00020000), trans_done);
+    insert_keys({0x00700000});  // gets the removed node
+    const trans_node* found = trans_find(root_, in_range);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->cena, cena_of(in_range));
+    EXPECT_EQ(trans_insert(root_, in_range, 0, 0), trans_key_present);
+    expect_sound_tree(root_, {{0, 0, 0},
+                              {0x00050000, h1_of(0x00050000), cena_of(0x00050000)},
+                              {in_range, h1_of(in_range), cena_of(in_range)},
+                              {0x00700000, h1_of(0x00700000), cena_of(0x00700000)}});
+}
+
 TEST(trans_tree_pool, released_trees_give_their_nodes_back) {
     reset_node_pool();
     trans_node* first = trans_new_node();
@@ -280,6 +299,144 @@ TEST(trans_tree_pool, released_trees_give_their_nodes_back) {
     trans_free(second);
     EXPECT_EQ(pool.live, 0u);
     EXPECT_EQ(pool.chunks[0], nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The tree as a plain unbalanced search tree would be after the same
+// operations, every walk from the root: the shape and the answers the
+// engine's tree must give, whatever node its walks start from.
+struct reference_tree {
+    struct node {
+        int32_t h0, h1, cena;
+        int32_t smaller = -1, greater = -1;
+    };
+    std::vector<node> nodes{node{0, 0, 0}};
+
+    int32_t find(int32_t key) const {
+        int32_t at = 0;
+        while (at >= 0 && nodes[at].h0 != key)
+            at = key < nodes[at].h0 ? nodes[at].smaller : nodes[at].greater;
+        return at;
+    }
+    int32_t insert(int32_t h0, int32_t h1, int32_t cena) {
+        int32_t at = 0;
+        while (true) {
+            if (nodes[at].h0 == h0) return trans_key_present;
+            int32_t& link = h0 < nodes[at].h0 ? nodes[at].smaller : nodes[at].greater;
+            if (link < 0) {
+                link = static_cast<int32_t>(nodes.size());
+                nodes.push_back(node{h0, h1, cena});
+                return trans_done;
+            }
+            at = link;
+        }
+    }
+    int32_t remove(int32_t key) {
+        int32_t* link_to = nullptr;
+        int32_t at = 0;
+        while (at >= 0 && nodes[at].h0 != key) {
+            link_to = key < nodes[at].h0 ? &nodes[at].smaller : &nodes[at].greater;
+            at = *link_to;
+        }
+        if (at < 0) return trans_key_absent;
+        node& n = nodes[at];
+        if (n.smaller >= 0 && n.greater >= 0) {
+            int32_t* to_predecessor = &n.smaller;
+            while (nodes[*to_predecessor].greater >= 0)
+                to_predecessor = &nodes[*to_predecessor].greater;
+            const node predecessor = nodes[*to_predecessor];
+            n.h0 = predecessor.h0;
+            n.h1 = predecessor.h1;
+            n.cena = predecessor.cena;
+            *to_predecessor = predecessor.smaller;
+        } else if (at != 0) {
+            *link_to = n.smaller >= 0 ? n.smaller : n.greater;
+        } else if (n.smaller >= 0 || n.greater >= 0) {
+            n = nodes[n.smaller >= 0 ? n.smaller : n.greater];
+        } else {
+            n = node{0, 0, 0};
+        }
+        return trans_done;
+    }
+    void preorder(int32_t at, std::vector<entry>& out) const {
+        if (at < 0) return;
+        out.push_back(entry{nodes[at].h0, nodes[at].h1, nodes[at].cena});
+        preorder(nodes[at].smaller, out);
+        preorder(nodes[at].greater, out);
+    }
+};
+
+void preorder(const trans_node* node, std::vector<entry>& out) {
+    if (node == nullptr) return;
+    out.push_back(entry{node->h0, node->h1, node->cena});
+    preorder(trans_smaller(node), out);
+    preorder(trans_greater(node), out);
+}
+
+bool same_entries(const std::vector<entry>& a, const std::vector<entry>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].h0 != b[i].h0 || a[i].h1 != b[i].h1 || a[i].cena != b[i].cena) return false;
+    }
+    return true;
+}
+
+// Two trees used in turn, keys crowded into a few key ranges (so that walks
+// share their starts) and spread over all of them, removals among the
+// insertions and finds: every answer and the final shapes are those of the
+// plain tree.
+TEST(trans_tree_walks, answers_and_shapes_are_those_of_walks_from_the_root) {
+    reset_node_pool();
+    std::mt19937 random(20261222);
+    trans_node* roots[2] = {trans_new_node(), trans_new_node()};
+    reference_tree references[2];
+    for (trans_node* root : roots) {
+        ASSERT_NE(root, nullptr);
+        trans_reset(root);
+    }
+    const int32_t crowded[3] = {0x12340000, -0x7ff00000, 0x7fff0000};
+    std::vector<int32_t> used;
+    for (int32_t step = 0; step < 60000; ++step) {
+        const int32_t t = (step / 500) % 2;
+        int32_t key;
+        if (!used.empty() && random() % 3 == 0) {
+            key = used[random() % used.size()];
+        } else if (random() % 2 == 0) {
+            key = crowded[random() % 3] + static_cast<int32_t>(random() % 0x20000);
+        } else {
+            key = static_cast<int32_t>(random());
+        }
+        const uint32_t operation = random() % 20;
+        if (operation < 12) {
+            const int32_t h1 = static_cast<int32_t>(random());
+            const int32_t cena = static_cast<int32_t>(random() % 2000) - 1000;
+            ASSERT_EQ(trans_insert(roots[t], key, h1, cena), references[t].insert(key, h1, cena))
+                << "step " << step;
+            used.push_back(key);
+        } else if (operation < 19) {
+            const trans_node* found = trans_find(roots[t], key);
+            const int32_t expected = references[t].find(key);
+            ASSERT_EQ(found != nullptr, expected >= 0) << "step " << step;
+            if (found != nullptr) {
+                ASSERT_EQ(found->h1, references[t].nodes[expected].h1) << "step " << step;
+                ASSERT_EQ(found->cena, references[t].nodes[expected].cena) << "step " << step;
+            }
+        } else {
+            ASSERT_EQ(trans_remove(roots[t], key), references[t].remove(key)) << "step " << step;
+        }
+    }
+    for (int32_t t = 0; t < 2; ++t) {
+        std::vector<entry> shape;
+        std::vector<entry> expected;
+        preorder(roots[t], shape);
+        references[t].preorder(0, expected);
+        EXPECT_TRUE(same_entries(shape, expected)) << "tree " << t;
+    }
+    trans_free(roots[0]);
+    trans_free(roots[1]);
 }
 
 }  // namespace
