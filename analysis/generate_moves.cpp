@@ -104,20 +104,21 @@ bool scan_every_cell(const position& p, int32_t player, working_lists& lists, ts
 // key there is smaller.
 //
 // The lists need not be written out whole. The selection reads a list's
-// count only as min(count, cap) with caps of twelve at most and as
-// count > 0, and reads entries at most that far, except for these: the
-// mover's threats (is_threat) and any entry before one of them, and the
-// fours and fives of either player, which lead their lists. So a list is
-// written while it holds fewer than twelve entries, and on to the last key
-// that can hold such an entry; then it is closed, and its count says how
-// many were written. When the opponent has a five, the selection reads no
-// more than the fives and the nine entries of each list that the static
-// score weighs: then each list closes at nine. When the score is not wanted
-// for a single move, less still: with an opponent five the opponent's list
-// closes at two fives (one or more decides the tag) and the mover's is not
-// written; below the defence depth with no four of either player the one
-// candidate is the first entry of a list, and each closes at one.
-constexpr int32_t written_entries = 12;
+// count only as min(count, cap) and as count > 0, and reads entries at most
+// that far, except for these: the mover's threats (is_threat) and any entry
+// before one of them, and the fours and fives of either player, which lead
+// their lists. The caps are the nine entries that the static score weighs
+// and the quiet widths, which pass nine only at depth 0 (twelve at most).
+// So a list is written while it holds fewer entries than that, and on to
+// the last key that can hold such an entry; then it is closed, and its
+// count says how many were written. When the opponent has a five, the
+// selection reads no more than the fives and the scored entries: then each
+// list closes at nine. When the score is not wanted for a single move, less
+// still: with an opponent five the opponent's list closes at two fives (one
+// or more decides the tag) and the mover's is not written; below the
+// defence depth with no four of either player the one candidate is the
+// first entry of a list, and each closes at one.
+constexpr int32_t root_entries = 12;
 constexpr int32_t scored_entries = 9;
 constexpr int32_t counted_fives = 2;
 
@@ -248,8 +249,8 @@ bool scan_rated_cells(const position& p, int32_t player, int32_t depth, const de
 
     const bool opponent_five = keys_from(p, opponent_slot, five_key);
     bool short_lists = opponent_five;
-    int32_t own_enough = written_entries;
-    int32_t opponent_enough = written_entries;
+    int32_t own_enough = depth == 0 ? root_entries : scored_entries;
+    int32_t opponent_enough = own_enough;
     if (opponent_five && use == score_use::always) {
         own_enough = opponent_enough = scored_entries;
     } else if (opponent_five) {
