@@ -232,9 +232,10 @@ bool scan_rated_cells(const position& p, int32_t player, int32_t depth, const de
 
     // The mover's five: the first such cell in scan order.
     int32_t five = board_cells;
-    for (int32_t key = five_key; key < rating_key_count; ++key) {
-        if (!has_key(p, own_slot, key)) continue;
-        const cell_set& cells = p.key_cells[own_slot][key];
+    static_assert(five_key >= 64, "the five keys lie in the second word of key_present");
+    for (uint64_t keys = p.key_present[own_slot][1] >> (five_key - 64); keys != 0;
+         keys &= keys - 1) {
+        const cell_set& cells = p.key_cells[own_slot][five_key + std::countr_zero(keys)];
         for (int32_t word = 0; word < cell_words && word * 64 < five; ++word) {
             if (cells[word] != 0) {
                 five = std::min(five, word * 64 + std::countr_zero(cells[word]));
