@@ -105,10 +105,12 @@ void move_key(position& p, int32_t k, int32_t slot, int32_t from, int32_t to) {
 
 // Sets the kept ratings of the empty cell k, its keys moving along.
 void set_ratings(position& p, int32_t k, const packed_rating ratings[2], const uint8_t keys[2]) {
-    if (ratings[0] == p.ratings[k][0] && ratings[1] == p.ratings[k][1]) return;
     for (int32_t slot = 0; slot < 2; ++slot) {
-        move_key(p, k, slot, p.rating_keys[k][slot], keys[slot]);
-        p.rating_keys[k][slot] = keys[slot];
+        if (ratings[slot] == p.ratings[k][slot]) continue;
+        if (keys[slot] != p.rating_keys[k][slot]) {
+            move_key(p, k, slot, p.rating_keys[k][slot], keys[slot]);
+            p.rating_keys[k][slot] = keys[slot];
+        }
         p.ratings[k][slot] = ratings[slot];
     }
 }
@@ -119,8 +121,10 @@ void rate_slot(position& p, int32_t k, int32_t slot) {
     uint8_t key;
     rate_by_table(p.window_values[k][slot], rating, key);
     if (rating == p.ratings[k][slot]) return;
-    move_key(p, k, slot, p.rating_keys[k][slot], key);
-    p.rating_keys[k][slot] = key;
+    if (key != p.rating_keys[k][slot]) {
+        move_key(p, k, slot, p.rating_keys[k][slot], key);
+        p.rating_keys[k][slot] = key;
+    }
     p.ratings[k][slot] = rating;
 }
 
