@@ -150,11 +150,25 @@ bool keys_from(const position& p, int32_t slot, int32_t key) {
     return ((p.key_present[slot][0] & low) | (p.key_present[slot][1] & high)) != 0;
 }
 
-int32_t own_tag(const cell_rating& own) {
+constexpr int32_t own_tag(const cell_rating& own) {
     if (own.best_run == 3) return tag_four;
     if (own.best_run == 2 && own.run_windows >= 2) return tag_three;
     return tag_quiet;
 }
+
+// Per key, an entry with the rating the key stands for (direction 0) and
+// the tag the mover's list gives it.
+struct key_entry_table {
+    move_entry entries[rating_key_count];
+    constexpr key_entry_table() : entries() {
+        for (int32_t key = 0; key < rating_key_count; ++key) {
+            const cell_rating rating{key / 18, key % 6, key / 6 % 3, 0};
+            entries[key] = move_entry{0, 0, rating, own_tag(rating)};
+        }
+    }
+};
+
+constexpr key_entry_table key_entries;
 
 // The coordinates of every cell index.
 struct cell_coordinates {
@@ -193,13 +207,15 @@ struct list_writer {
     int32_t write(const cell_set& cells, int32_t key, int32_t other_below) {
         const bool closing = may_close(key);
         const int32_t other = 1 - slot;
-        move_entry entry{0, 0, {key / 18, key % 6, key / 6 % 3, 0}, tag_quiet};
-        if (own) entry.move_tag = own_tag(entry.rating);
+        move_entry entry = key_entries.entries[key];
+        if (!own) entry.move_tag = tag_quiet;
         int32_t count = list.count;
         const int32_t first = count;
-        // The words that hold cells, found without a branch per word.
+        // The words that hold cells, found without a branch per word; no
+        // cell of the square lies past the word of its last cell.
+        const int32_t last_word = cell_index(p.size - 1, p.size - 1) >> 6;
         uint32_t words = 0;
-        for (int32_t word = 0; word < cell_words; ++word)
+        for (int32_t word = 0; word <= last_word; ++word)
             words |= static_cast<uint32_t>(cells[word] != 0) << word;
         while (words != 0) {
             const int32_t word = std::countr_zero(words);
