@@ -55,6 +55,11 @@ constexpr line_code_terms code_terms;
 // The term of `stone` (+1 or -1) j steps (-5..5, not 0) from a cell.
 uint32_t stone_term(int32_t stone, int32_t j) { return code_terms.term[stone == 1 ? 0 : 1][5 + j]; }
 
+// The terms of `stone` indexed by j (-5..5).
+const uint32_t* stone_terms_by_step(int32_t stone) {
+    return code_terms.term[stone == 1 ? 0 : 1] + 5;
+}
+
 stone_terms joined(const stone_terms& front, const stone_terms& back) {
     const uint32_t shift = powers.power[back.count];
     return stone_terms{front.a0 * shift + back.a0, front.a1 * shift + back.a1,
@@ -192,8 +197,9 @@ bool within_reach(const position& p, int32_t j) { return p.rule != 0 || (j != 5 
 // The line codes of every neighbour with `stone` on (x, y) put on or taken
 // off; the empty neighbours within reach rated afresh.
 void toggle_and_rate(position& p, int32_t x, int32_t y, int32_t stone, bool putting) {
+    const uint32_t* terms = stone_terms_by_step(stone);
     for_each_line_neighbour(p, x, y, [&](int32_t c, int32_t d, int32_t j) {
-        const uint32_t term = stone_term(stone, j);
+        const uint32_t term = terms[j];
         p.line_codes[c][d] = putting ? p.line_codes[c][d] + term : p.line_codes[c][d] - term;
         uint8_t fresh[2];
         if (p.cells[c] != 0 || !within_reach(p, j) || !windows_changed(p, c, d, fresh)) return;
@@ -279,8 +285,9 @@ void place(position& p, int32_t x, int32_t y, int32_t stone) {
     if (p.frame_count < undo_frames) {
         p.frames[p.frame_count++] =
             undo_frame{static_cast<uint16_t>(k), static_cast<uint16_t>(p.entry_count)};
+        const uint32_t* terms = stone_terms_by_step(stone);
         for_each_line_neighbour(p, x, y, [&](int32_t c, int32_t d, int32_t j) {
-            p.line_codes[c][d] += stone_term(stone, j);
+            p.line_codes[c][d] += terms[j];
             // A cell whose windows the stone leaves as they were keeps its
             // ratings: nothing to change, nothing to undo.
             uint8_t fresh[2];
@@ -317,9 +324,9 @@ void remove(position& p, int32_t x, int32_t y) {
             set_ratings(p, e.cell, e.ratings, e.keys);
         }
         p.entry_count = first;
-        for_each_line_neighbour(p, x, y, [&](int32_t c, int32_t d, int32_t j) {
-            p.line_codes[c][d] -= stone_term(stone, j);
-        });
+        const uint32_t* terms = stone_terms_by_step(stone);
+        for_each_line_neighbour(
+            p, x, y, [&](int32_t c, int32_t d, int32_t j) { p.line_codes[c][d] -= terms[j]; });
         move_key(p, k, 0, 0, p.rating_keys[k][0]);
         move_key(p, k, 1, 0, p.rating_keys[k][1]);
     } else {
