@@ -213,9 +213,10 @@ struct list_writer {
         const int32_t first = count;
         // The words that hold cells, found without a branch per word; no
         // cell of the square lies past the word of its last cell.
-        const int32_t last_word = cell_index(p.size - 1, p.size - 1) >> 6;
+        const int32_t words_used =
+            std::min(cell_index(p.size - 1, p.size - 1) / 64 + 1, cell_words);
         uint32_t words = 0;
-        for (int32_t word = 0; word <= last_word; ++word)
+        for (int32_t word = 0; word < words_used; ++word)
             words |= static_cast<uint32_t>(cells[word] != 0) << word;
         while (words != 0) {
             const int32_t word = std::countr_zero(words);

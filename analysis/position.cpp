@@ -134,8 +134,11 @@ void rate_slot(position& p, int32_t k, int32_t slot) {
 }
 
 // Takes the fresh window values of one direction of cell k and rates again
-// for each player whose value changed.
-void take_windows(position& p, int32_t k, int32_t direction, const uint8_t fresh[2]) {
+// for each player whose value changed. Inlined into the neighbour loops of
+// place, where it runs for every changed neighbour (g++ and clang both read
+// the attribute; a call of its own costs about 3 % of a search).
+[[gnu::always_inline]] inline void take_windows(position& p, int32_t k, int32_t direction,
+                                                const uint8_t fresh[2]) {
     for (int32_t slot = 0; slot < 2; ++slot) {
         if (fresh[slot] == p.window_values[k][slot][direction]) continue;
         p.window_values[k][slot][direction] = fresh[slot];
