@@ -106,7 +106,8 @@ bool scan_every_cell(const position& p, int32_t player, working_lists& lists, ts
 // The lists need not be written out whole. The selection reads a list's
 // count only as min(count, cap) and as count > 0, and reads entries at most
 // that far, except for these: the mover's threats (is_threat) and any entry
-// before one of them, and the fours and fives of either player, which lead
+// before one of them, which only the quiet and defence selections read (to
+// the defence depth), and the fours and fives of either player, which lead
 // their lists. The caps are the nine entries that the static score weighs
 // and the quiet widths, which pass nine only at depth 0 (twelve at most).
 // So a list is written while it holds fewer entries than that, and on to
@@ -189,15 +190,17 @@ struct list_writer {
     const position& p;
     int32_t slot;
     bool own;
-    bool short_list;  // closes at `enough` whatever its keys
-    int32_t enough;   // entries that close the list when it may close
+    bool short_list;    // closes at `enough` whatever its keys
+    bool threats_read;  // the mover's threats are read: its list holds them all
+    int32_t enough;     // entries that close the list when it may close
     bool open = true;
 
     // Whether nothing at `key` or below must be written once the list
     // holds enough entries.
     bool may_close(int32_t key) const {
         if (short_list) return true;
-        return own ? !threats_from(p, slot, key) : key < four_key;
+        if (own && threats_read) return !threats_from(p, slot, key);
+        return key < four_key;
     }
 
     // Appends the cells of one key that belong to this list: those whose key
@@ -279,8 +282,21 @@ bool scan_rated_cells(const position& p, int32_t player, int32_t depth, const de
         short_lists = true;
         own_enough = opponent_enough = 1;
     }
-    list_writer own{lists.own_moves, p, own_slot, true, short_lists, own_enough};
-    list_writer theirs{lists.opponent_moves, p, opponent_slot, false, short_lists, opponent_enough};
+    const bool threats_read = depth <= limits.defence_depth;
+    list_writer own{.list = lists.own_moves,
+                    .p = p,
+                    .slot = own_slot,
+                    .own = true,
+                    .short_list = short_lists,
+                    .threats_read = threats_read,
+                    .enough = own_enough};
+    list_writer theirs{.list = lists.opponent_moves,
+                       .p = p,
+                       .slot = opponent_slot,
+                       .own = false,
+                       .short_list = short_lists,
+                       .threats_read = false,
+                       .enough = opponent_enough};
     // No own key reaches five_key here; the opponent's fives lead its list.
     // Only keys that either player has are visited, from the top down.
     // Key 0 (no window) is no candidate.
