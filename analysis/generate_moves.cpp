@@ -8,11 +8,6 @@
 
 namespace mavik {
 
-int32_t rating_weight_index(const cell_rating& rating) {
-    return 9 * (rating.best_run - 1) + 3 * rating.combination +
-           (std::min(rating.run_windows, int32_t{3}) - 1);
-}
-
 namespace {
 
 int32_t weight_sum(const ts& list, const int32_t (&weights)[27]) {
@@ -103,23 +98,25 @@ bool scan_every_cell(const position& p, int32_t player, working_lists& lists, ts
 // always), and a cell of opponent key K goes to opponent_moves when the own
 // key there is smaller.
 //
-// The lists need not be written out whole. The selection reads a list's
-// count only as min(count, cap) and as count > 0, and reads entries at most
-// that far, except for these: the mover's threats (is_threat) and any entry
-// before one of them, which only the quiet and defence selections read (to
-// the defence depth), and the fours and fives of either player, which lead
-// their lists. The caps are the nine entries that the static score weighs
-// and the quiet widths, which pass nine only at depth 0 (twelve at most).
-// So a list is written while it holds fewer entries than that, and on to
-// the last key that can hold such an entry; then it is closed, and its
-// count says how many were written. When the opponent has a five, the
-// selection reads no more than the fives and the scored entries: then each
-// list closes at nine. When the score is not wanted for a single move, less
-// still: with an opponent five the opponent's list closes at two fives (one
-// or more decides the tag) and the mover's is not written; below the
-// defence depth with no four of either player the one candidate is the
-// first entry of a list, and each closes at one.
+// The lists need not be written out whole. The static score weighs the
+// first nine cells of each list, and the scan adds their weights as it meets
+// them, written or not. Beyond that the selection reads a list's count only
+// as min(count, cap) and as count > 0, and reads entries at most that far,
+// except for these: the mover's threats (is_threat) and any entry before one
+// of them, which only the quiet and defence selections read (to the defence
+// depth), and the fours and fives of either player, which lead their lists.
+// The caps are the quiet widths: twelve at most at depth 0, seven at most
+// below it, none past the quiet depth, where only the first entry counts. So
+// a list is written while it holds fewer entries than that, and on to the
+// last key that can hold such an entry; then it is closed, and its count
+// says how many were written. When the opponent has a five, the selection
+// reads only the fives and the score: the opponent's list closes at two
+// fives (one or more decides the tag) and the mover's is not written. When
+// the score is not wanted for a single move, it is not taken: then with an
+// opponent five, and below the defence depth with no four of either player
+// (the one candidate is the first entry of a list, and each closes at one).
 constexpr int32_t root_entries = 12;
+constexpr int32_t quiet_entries = 7;
 constexpr int32_t scored_entries = 9;
 constexpr int32_t counted_fives = 2;
 
@@ -161,10 +158,17 @@ constexpr int32_t own_tag(const cell_rating& own) {
 // the tag the mover's list gives it.
 struct key_entry_table {
     move_entry entries[rating_key_count];
-    constexpr key_entry_table() : entries() {
+    int32_t weights[2][rating_key_count];  // in the mover's and the opponent's list
+    constexpr key_entry_table() : entries(), weights() {
         for (int32_t key = 0; key < rating_key_count; ++key) {
             const cell_rating rating{key / 18, key % 6, key / 6 % 3, 0};
             entries[key] = move_entry{0, 0, rating, own_tag(rating)};
+            // As weight_sum weighs: a five takes its place among the nine
+            // but adds nothing; a key without windows stands for no rating.
+            if (rating.best_run >= 1 && rating.best_run <= 3 && rating.run_windows >= 1) {
+                weights[0][key] = own_weights[rating_weight_index(rating)];
+                weights[1][key] = opponent_weights[rating_weight_index(rating)];
+            }
         }
     }
 };
@@ -193,6 +197,10 @@ struct list_writer {
     bool short_list;    // closes at `enough` whatever its keys
     bool threats_read;  // the mover's threats are read: its list holds them all
     int32_t enough;     // entries that close the list when it may close
+    bool scoring;       // the score is taken
+    int32_t& sum;       // the weights of the cells scored
+    int32_t scored = 0;
+    bool writing = true;
     bool open = true;
 
     // Whether nothing at `key` or below must be written once the list
@@ -203,12 +211,14 @@ struct list_writer {
         return key < four_key;
     }
 
-    // Appends the cells of one key that belong to this list: those whose key
-    // for the other player is below `other_below`. Returns how many. The
-    // cells of one key share their rating but for its direction, and so
-    // their tag.
+    // Takes the cells of one key that belong to this list, those whose key
+    // for the other player is below `other_below`, into the score and
+    // appends them while the list is written. Returns how many it appended.
+    // The cells of one key share their rating but for its direction, and so
+    // their tag and weight.
     int32_t write(const cell_set& cells, int32_t key, int32_t other_below) {
         const bool closing = may_close(key);
+        const int32_t weight = key_entries.weights[own ? 0 : 1][key];
         const int32_t other = 1 - slot;
         move_entry entry = key_entries.entries[key];
         if (!own) entry.move_tag = tag_quiet;
@@ -229,7 +239,14 @@ struct list_writer {
                 const int32_t k = word * 64 + std::countr_zero(bits);
                 bits &= bits - 1;
                 if (p.rating_keys[k][other] >= other_below) continue;
-                if (closing && count >= enough) {
+                const bool scoring_now = scoring && scored < scored_entries;
+                if (scoring_now) {
+                    sum += weight;
+                    ++scored;
+                }
+                if (writing && closing && count >= enough) writing = false;
+                if (!writing) {
+                    if (scoring_now) continue;
                     open = false;
                     list.count = count;
                     return count - first;
@@ -269,18 +286,18 @@ bool scan_rated_cells(const position& p, int32_t player, int32_t depth, const de
     }
 
     const bool opponent_five = keys_from(p, opponent_slot, five_key);
-    bool short_lists = opponent_five;
-    int32_t own_enough = depth == 0 ? root_entries : scored_entries;
+    const bool single_candidate = depth > limits.defence_depth && !opponent_five &&
+                                  !keys_from(p, own_slot, four_key) &&
+                                  !keys_from(p, opponent_slot, four_key);
+    const bool short_lists = opponent_five || single_candidate;
+    const bool scoring = use == score_use::always || (!opponent_five && !single_candidate);
+    int32_t own_enough = depth == 0                    ? root_entries
+                         : depth <= limits.quiet_depth ? quiet_entries
+                                                       : 1;
     int32_t opponent_enough = own_enough;
-    if (opponent_five && use == score_use::always) {
-        own_enough = opponent_enough = scored_entries;
-    } else if (opponent_five) {
+    if (opponent_five) {
         own_enough = 0;
         opponent_enough = counted_fives;
-    } else if (use == score_use::several_candidates && depth > limits.defence_depth &&
-               !keys_from(p, own_slot, four_key) && !keys_from(p, opponent_slot, four_key)) {
-        short_lists = true;
-        own_enough = opponent_enough = 1;
     }
     const bool threats_read = depth <= limits.defence_depth;
     list_writer own{.list = lists.own_moves,
@@ -289,14 +306,18 @@ bool scan_rated_cells(const position& p, int32_t player, int32_t depth, const de
                     .own = true,
                     .short_list = short_lists,
                     .threats_read = threats_read,
-                    .enough = own_enough};
+                    .enough = own_enough,
+                    .scoring = scoring,
+                    .sum = lists.own_sum};
     list_writer theirs{.list = lists.opponent_moves,
                        .p = p,
                        .slot = opponent_slot,
                        .own = false,
                        .short_list = short_lists,
                        .threats_read = false,
-                       .enough = opponent_enough};
+                       .enough = opponent_enough,
+                       .scoring = scoring,
+                       .sum = lists.opponent_sum};
     // No own key reaches five_key here; the opponent's fives lead its list.
     // Only keys that either player has are visited, from the top down.
     // Key 0 (no window) is no candidate.
@@ -330,8 +351,8 @@ int32_t select_candidates(const Rater& rater, const position& p, int32_t player,
                           const depth_limits& limits, working_lists& lists, ts& output,
                           int32_t& score) {
     // The static score.
-    const int32_t own_sum = weight_sum(lists.own_moves, own_weights);
-    const int32_t opponent_sum = weight_sum(lists.opponent_moves, opponent_weights);
+    const int32_t own_sum = lists.own_sum;
+    const int32_t opponent_sum = lists.opponent_sum;
     score = own_sum - opponent_sum;
 
     // The opponent's five: block it, or the game is lost.
@@ -404,6 +425,8 @@ int32_t generate_moves_plain(const position& p, int32_t player, int32_t depth,
     if (scan_every_cell(p, player, lists, output, score)) return 1;
     sort_moves(lists.own_moves);
     sort_moves(lists.opponent_moves);
+    lists.own_sum = weight_sum(lists.own_moves, own_weights);
+    lists.opponent_sum = weight_sum(lists.opponent_moves, opponent_weights);
     return select_candidates(plain_rater{p}, p, player, depth, limits, lists, output, score);
 }
 

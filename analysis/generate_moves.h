@@ -42,7 +42,10 @@ constexpr width_cap width_caps[3][2] = {
     {{3, 4}, {5, 2}},    // depth 2 up to quiet_depth
 };
 
-int32_t rating_weight_index(const cell_rating& rating);
+constexpr int32_t rating_weight_index(const cell_rating& rating) {
+    return 9 * (rating.best_run - 1) + 3 * rating.combination +
+           ((rating.run_windows < 3 ? rating.run_windows : 3) - 1);
+}
 
 // The depth limits of the level in force: how deep a node is searched after a
 // quiet move, a defence or three, and any other move; generation reads the

@@ -18,6 +18,10 @@ struct working_lists {
     ts opponent_moves;  // cells where the opponent's rating comes first
     int32_t own_four_count = 0;
     int32_t opponent_four_count = 0;
+    // The weights of the first nine entries of each whole list in the static
+    // score (analysis/generate_moves.h).
+    int32_t own_sum = 0;
+    int32_t opponent_sum = 0;
 };
 
 // Each returns true when it appended to `output` and the generator returns.
