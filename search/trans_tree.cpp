@@ -114,13 +114,15 @@ void release_all_nodes() {
     pool.live = 0;
     pool.trees = 0;
     std::memset(pool.stored, 0, sizeof pool.stored);
+    forget_walk_starts();
 }
 
 }  // namespace
 
 void reset_node_pool() {
+    // Field by field: the record is too large for a temporary on a small stack.
     release_all_nodes();
-    pool = node_pool{};
+    pool.limit = UINT32_MAX;
 }
 
 trans_node* trans_new_node() {
@@ -205,13 +207,13 @@ int32_t trans_remove(trans_node* root, int32_t key) {
 
 void trans_free(trans_node* root) {
     if (root == nullptr) return;
-    if (pool.walk_tree == root) forget_walk_starts();
     --pool.trees;
     if (pool.trees == 0) {
         // The last tree: every live node is one of its own.
         release_all_nodes();
         return;
     }
+    if (pool.walk_tree == root) forget_walk_starts();
     release_subtree(root->smaller);
     release_subtree(root->greater);
     release_node(index_of(root));
