@@ -224,12 +224,9 @@ struct list_writer {
         if (!own) entry.move_tag = tag_quiet;
         int32_t count = list.count;
         const int32_t first = count;
-        // The words that hold cells, found without a branch per word; no
-        // cell of the square lies past the word of its last cell.
-        const int32_t words_used =
-            std::min(cell_index(p.size - 1, p.size - 1) / 64 + 1, cell_words);
+        // The words that hold cells, found without a branch per word.
         uint32_t words = 0;
-        for (int32_t word = 0; word < words_used; ++word)
+        for (int32_t word = 0; word < cell_words; ++word)
             words |= static_cast<uint32_t>(cells[word] != 0) << word;
         while (words != 0) {
             const int32_t word = std::countr_zero(words);

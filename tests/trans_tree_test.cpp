@@ -386,8 +386,9 @@ bool same_entries(const std::vector<entry>& a, const std::vector<entry>& b) {
 
 // Two trees used in turn, keys crowded into a few key ranges (so that walks
 // share their starts) and spread over all of them, removals among the
-// insertions and finds: every answer and the final shapes are those of the
-// plain tree.
+// insertions and finds, and finds that miss followed by the insertion of
+// their key, as the search does: every answer and the final shapes are
+// those of the plain tree.
 TEST(trans_tree_walks, answers_and_shapes_are_those_of_walks_from_the_root) {
     reset_node_pool();
     std::mt19937 random(20261222);
@@ -397,7 +398,7 @@ TEST(trans_tree_walks, answers_and_shapes_are_those_of_walks_from_the_root) {
         ASSERT_NE(root, nullptr);
         trans_reset(root);
     }
-    const int32_t crowded[3] = {0x12340000, -0x7ff00000, 0x7fff0000};
+    const int32_t crowded[3] = {0x12340000, -0x7ff00000, 0x7ffd0000};  // + 0x1ffff fits
     std::vector<int32_t> used;
     for (int32_t step = 0; step < 60000; ++step) {
         const int32_t t = (step / 500) % 2;
@@ -410,7 +411,17 @@ TEST(trans_tree_walks, answers_and_shapes_are_those_of_walks_from_the_root) {
             key = static_cast<int32_t>(random());
         }
         const uint32_t operation = random() % 20;
-        if (operation < 12) {
+        if (operation < 4) {
+            // As the search does: a find that misses, then the same key stored.
+            const bool missing = references[t].find(key) < 0;
+            ASSERT_EQ(trans_find(roots[t], key) == nullptr, missing) << "step " << step;
+            if (missing) {
+                const int32_t h1 = static_cast<int32_t>(random());
+                ASSERT_EQ(trans_insert(roots[t], key, h1, 7), references[t].insert(key, h1, 7))
+                    << "step " << step;
+                used.push_back(key);
+            }
+        } else if (operation < 12) {
             const int32_t h1 = static_cast<int32_t>(random());
             const int32_t cena = static_cast<int32_t>(random() % 2000) - 1000;
             ASSERT_EQ(trans_insert(roots[t], key, h1, cena), references[t].insert(key, h1, cena))
