@@ -27,6 +27,14 @@ bool is_threat(const cell_rating& rating) {
     return rating.best_run == 3 || (rating.best_run == 2 && rating.run_windows >= 2);
 }
 
+// The tag of a cell in the mover's list: a four, a three with two windows,
+// or quiet.
+constexpr int32_t own_tag(const cell_rating& own) {
+    if (own.best_run == 3) return tag_four;
+    if (own.best_run == 2 && own.run_windows >= 2) return tag_three;
+    return tag_quiet;
+}
+
 // The single candidate of a deep node without a fitting threat: the mover's
 // strongest cell, else the opponent's strongest, else none.
 int32_t first_candidate(const working_lists& lists, ts& output) {
@@ -54,13 +62,8 @@ void file_cell(int32_t x, int32_t y, const cell_rating& own, const cell_rating& 
                working_lists& lists) {
     if (own.best_run == 0 && opp.best_run == 0) return;
     if (own.best_run >= 1 && compare_ratings(own, opp) <= 0) {
-        int32_t tag = tag_quiet;
-        if (own.best_run == 3) {
-            tag = tag_four;
-            ++lists.own_four_count;
-        } else if (own.best_run == 2 && own.run_windows >= 2) {
-            tag = tag_three;
-        }
+        const int32_t tag = own_tag(own);
+        if (tag == tag_four) ++lists.own_four_count;
         append_rated(lists.own_moves, x, y, own, tag);
     } else {
         append_rated(lists.opponent_moves, x, y, opp, tag_quiet);
@@ -146,12 +149,6 @@ bool keys_from(const position& p, int32_t slot, int32_t key) {
     const uint64_t low = key >= 64 ? 0 : ~uint64_t{0} << key;
     const uint64_t high = key < 64 ? ~uint64_t{0} : ~uint64_t{0} << (key - 64);
     return ((p.key_present[slot][0] & low) | (p.key_present[slot][1] & high)) != 0;
-}
-
-constexpr int32_t own_tag(const cell_rating& own) {
-    if (own.best_run == 3) return tag_four;
-    if (own.best_run == 2 && own.run_windows >= 2) return tag_three;
-    return tag_quiet;
 }
 
 // Per key, an entry with the rating the key stands for (direction 0) and

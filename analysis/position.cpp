@@ -52,10 +52,8 @@ struct line_code_terms {
 
 constexpr line_code_terms code_terms;
 
-// The term of `stone` (+1 or -1) j steps (-5..5, not 0) from a cell.
-uint32_t stone_term(int32_t stone, int32_t j) { return code_terms.term[stone == 1 ? 0 : 1][5 + j]; }
-
-// The terms of `stone` indexed by j (-5..5).
+// The terms of `stone` (+1 or -1) indexed by its steps j (-5..5, not 0)
+// from a cell.
 const uint32_t* stone_terms_by_step(int32_t stone) {
     return code_terms.term[stone == 1 ? 0 : 1] + 5;
 }
@@ -221,7 +219,7 @@ uint32_t line_code(const position& p, int32_t x, int32_t y, int32_t direction) {
         if (!in_square(p, cx, cy)) {
             code += code_terms.term[2][i];
         } else if (const int32_t v = p.cells[cell_index(cx, cy)]; v != 0) {
-            code += stone_term(v, i - 5);
+            code += stone_terms_by_step(v)[i - 5];
         }
     }
     return code;
