@@ -87,6 +87,7 @@ void reset_engine() {
 
 int run_engine(std::istream& in, std::ostream& out, std::ostream& err) {
     bind_io(in, out, err);
+    prepare_node_pool();
     int status = 0;
     try {
         command_loop();

@@ -125,6 +125,12 @@ void reset_node_pool() {
     pool.limit = UINT32_MAX;
 }
 
+void prepare_node_pool() {
+    if (pool.trees != 0) return;  // in use, and mapped already
+    std::memset(pool.stored, 0, sizeof pool.stored);
+    forget_walk_starts();
+}
+
 trans_node* trans_new_node() {
     const uint32_t index = allocate_node();
     if (index == no_node) return nullptr;

@@ -60,6 +60,11 @@ extern node_pool pool;
 // Releases every chunk and puts the pool back to its state at process start.
 void reset_node_pool();
 
+// Writes the key marks and walk starts of a pool without trees (clear
+// already), so that the system maps their pages now and not during the
+// first move choice, whose first nodes the calibration times.
+void prepare_node_pool();
+
 // Results of trans_insert and trans_remove.
 constexpr int32_t trans_no_tree = -1;
 constexpr int32_t trans_done = 0;
