@@ -80,6 +80,16 @@ void update_terms(position& p, int32_t k) {
         p.terms[node] = joined(p.terms[2 * node], p.terms[2 * node + 1]);
 }
 
+// The terms of the whole tree with leaf `node` holding `leaf`, every other
+// leaf as it is.
+stone_terms terms_with_leaf(const position& p, int32_t node, stone_terms leaf) {
+    for (; node > 1; node >>= 1) {
+        const stone_terms& sibling = p.terms[node ^ 1];
+        leaf = (node & 1) == 0 ? joined(leaf, sibling) : joined(sibling, leaf);
+    }
+    return leaf;
+}
+
 void update_window_values(position& p, int32_t k, int32_t direction) {
     p.window_values[k][0][direction] =
         line_windows(p.line_codes[k][direction], p.rule, p.window_values[k][1][direction]);
@@ -275,6 +285,11 @@ void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule)
     }
     for (int32_t node = term_leaves - 1; node >= 1; --node)
         p.terms[node] = joined(p.terms[2 * node], p.terms[2 * node + 1]);
+}
+
+stone_terms terms_with_stone(const position& p, int32_t x, int32_t y, int32_t stone) {
+    const int32_t k = cell_index(x, y);
+    return terms_with_leaf(p, term_leaves + k, leaf_terms(k, stone));
 }
 
 void place(position& p, int32_t x, int32_t y, int32_t stone) {

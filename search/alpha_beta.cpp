@@ -54,16 +54,17 @@ int32_t alpha_beta(position& p, int32_t player, int32_t depth, int32_t alpha, in
     int32_t a = alpha;
     for (int32_t i = 0; i < n; ++i) {
         const move_entry& move = list.entries[i];
-        place(p, move.x, move.y, player);
-        const hash_pair key = hash(p, a, beta);
+        // Looked up before the move is made: a known value needs no move.
+        const hash_pair key = hash_after_place(p, move.x, move.y, player, a, beta);
         const trans_node* known = trans_find(counters.tree, key.h0);
         int32_t v;
         if (known != nullptr && known->h1 == key.h1) {
             v = known->cena;
         } else {
+            place(p, move.x, move.y, player);
             v = -alpha_beta(p, -player, depth + 1, -beta, -a, move.move_tag);
+            remove(p, move.x, move.y);
         }
-        remove(p, move.x, move.y);
         if (v > a) {
             if (v >= beta) return store_node(p, alpha, beta, beta);
             a = v;

@@ -21,12 +21,22 @@ struct hash_pair {
 
 // The keys from the stone terms the position keeps with its stones: the
 // scan's sums split into what the stones give and what the window gives.
-inline hash_pair hash(const position& p, int32_t low, int32_t high) {
-    const stone_terms& all = p.terms[1];
+inline hash_pair keys_of(const stone_terms& all, int32_t low, int32_t high) {
     const uint32_t low_bits = static_cast<uint32_t>(low);
     const uint32_t high_bits = static_cast<uint32_t>(high);
     return hash_pair{static_cast<int32_t>(all.a0 + low_bits * all.plus + high_bits * all.minus),
                      static_cast<int32_t>(all.a1 + high_bits * all.plus + low_bits * all.minus)};
+}
+
+inline hash_pair hash(const position& p, int32_t low, int32_t high) {
+    return keys_of(p.terms[1], low, high);
+}
+
+// The keys hash gives once `stone` is placed on the empty cell (x, y), with
+// the cell left empty.
+inline hash_pair hash_after_place(const position& p, int32_t x, int32_t y, int32_t stone,
+                                  int32_t low, int32_t high) {
+    return keys_of(terms_with_stone(p, x, y, stone), low, high);
 }
 
 // The plain reference: the scan itself over the size x size square of a grid.

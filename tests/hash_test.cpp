@@ -258,6 +258,54 @@ TEST_F(hash_test, keys_are_drawn_once_for_all_400_cells) {
     EXPECT_EQ(keys.k1[far], as_signed(k.k1[far]));
 }
 
+// The search looks a move up before making it: the keys it asks for must be
+// the keys of the position with the stone on, by the scan and by what place
+// keeps, for every empty cell (the board's first and last cells among them),
+// both stones and windows that wrap, and the position must not change.
+TEST_F(hash_test, keys_of_a_move_not_made_are_those_after_making_it) {
+    std::mt19937 random(7);
+    const int32_t windows[][2] = {{-1024, 1024}, {3, 4}, {-2147483647, 2147483647}};
+    for (const int32_t size : {15, 20}) {
+        game.board_size = size;
+        for (int32_t round = 0; round < 4; ++round) {
+            int32_t grid[board_cells] = {};
+            for (int32_t x = 0; x < size; ++x) {
+                for (int32_t y = 0; y < size; ++y) {
+                    const uint32_t draw = random() % 5;
+                    grid[cell_index(x, y)] = draw == 0 ? 1 : draw == 1 ? -1 : 0;
+                }
+            }
+            position p;
+            load_position(p, grid, size, round % 2);
+            const hash_pair before = hash(p, 0, 0);
+            for (int32_t x = 0; x < size; ++x) {
+                for (int32_t y = 0; y < size; ++y) {
+                    const int32_t k = cell_index(x, y);
+                    if (grid[k] != 0) continue;
+                    for (const int32_t stone : {1, -1}) {
+                        for (const auto& window : windows) {
+                            const hash_pair ahead =
+                                hash_after_place(p, x, y, stone, window[0], window[1]);
+                            grid[k] = stone;
+                            const hash_pair scanned = hash_scan(grid, size, window[0], window[1]);
+                            grid[k] = 0;
+                            place(p, x, y, stone);
+                            const hash_pair kept = hash(p, window[0], window[1]);
+                            remove(p, x, y);
+                            ASSERT_EQ(ahead.h0, scanned.h0) << x << "," << y << " " << stone;
+                            ASSERT_EQ(ahead.h1, scanned.h1) << x << "," << y << " " << stone;
+                            ASSERT_EQ(ahead.h0, kept.h0) << x << "," << y << " " << stone;
+                            ASSERT_EQ(ahead.h1, kept.h1) << x << "," << y << " " << stone;
+                        }
+                    }
+                    ASSERT_EQ(hash(p, 0, 0).h0, before.h0);
+                    ASSERT_EQ(hash(p, 0, 0).h1, before.h1);
+                }
+            }
+        }
+    }
+}
+
 // The scan stops at an unknown stone, and so does loading such a grid into a
 // position, with the same message.
 TEST_F(hash_test, unknown_stone_stops_the_engine) {
