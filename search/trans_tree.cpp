@@ -25,41 +25,13 @@ bool maybe_stored(int32_t key) {
     return key == 0 || ((pool.stored[mark >> 6] >> (mark & 63)) & 1) != 0;
 }
 
-uint32_t bucket_of(int32_t key) {
-    return (static_cast<uint32_t>(key) ^ 0x80000000u) >> (32 - walk_bucket_bits);
+void drop_index() {
+    index_release(pool.index);
+    pool.indexed_tree = nullptr;
+    pool.indexed_root = no_node;
 }
 
-void forget_walk_starts() {
-    std::memset(pool.walk_starts, 0, sizeof pool.walk_starts);
-    pool.walk_tree = nullptr;
-}
-
-// Where a walk for `key` in the tree of `root` begins, and, through `start`,
-// the bucket's entry that the walk moves down while it meets keys outside
-// the bucket; none once a key of the bucket is met.
-trans_node* walk_start(trans_node* root, int32_t key, uint32_t*& start) {
-    if (pool.walk_tree != root) {
-        forget_walk_starts();
-        pool.walk_tree = root;
-    }
-    start = &pool.walk_starts[bucket_of(key)];
-    return *start == no_node ? root : node_at(*start);
-}
-
-// The link a walk for `key` follows from `node`; moves the bucket's start
-// down with it while the node's key lies outside the bucket, so that every
-// key of the bucket follows the same link.
-uint32_t& next_link(trans_node* node, int32_t key, uint32_t*& start) {
-    uint32_t& link = key < node->h0 ? node->smaller : node->greater;
-    if (start != nullptr) {
-        if (bucket_of(node->h0) == bucket_of(key)) {
-            start = nullptr;
-        } else if (link != no_node) {
-            *start = link;
-        }
-    }
-    return link;
-}
+bool indexed(const trans_node* root) { return root == pool.indexed_tree; }
 
 uint32_t allocate_node() {
     if (pool.live >= pool.limit) return no_node;
@@ -114,7 +86,7 @@ void release_all_nodes() {
     pool.live = 0;
     pool.trees = 0;
     std::memset(pool.stored, 0, sizeof pool.stored);
-    forget_walk_starts();
+    drop_index();
 }
 
 }  // namespace
@@ -128,7 +100,6 @@ void reset_node_pool() {
 void prepare_node_pool() {
     if (pool.trees != 0) return;  // in use, and mapped already
     std::memset(pool.stored, 0, sizeof pool.stored);
-    forget_walk_starts();
 }
 
 trans_node* trans_new_node() {
@@ -139,46 +110,78 @@ trans_node* trans_new_node() {
 }
 
 void trans_reset(trans_node* node) {
-    if (pool.walk_tree == node) forget_walk_starts();
     *node = trans_node{0, 0, 0, no_node, no_node};
+    // The tree is its root alone now: the index starts afresh with it.
+    const uint32_t at = index_of(node);
+    if (at != no_node && index_start(pool.index, 0, at)) {
+        pool.indexed_tree = node;
+        pool.indexed_root = at;
+    } else {
+        drop_index();
+    }
 }
 
 trans_node* trans_find(trans_node* root, int32_t key) {
     if (root == nullptr || !maybe_stored(key)) return nullptr;
-    uint32_t* start;
-    trans_node* node = walk_start(root, key, start);
+    if (indexed(root)) return node_at(index_find(pool.index, key));
+    trans_node* node = root;
     while (node != nullptr && node->h0 != key)
-        node = node_at(next_link(node, key, start));
+        node = key < node->h0 ? trans_smaller(node) : trans_greater(node);
     return node;
 }
 
-int32_t trans_insert(trans_node* root, int32_t h0, int32_t h1, int32_t cena) {
-    if (root == nullptr) return trans_no_tree;
-    uint32_t* start;
-    trans_node* node = walk_start(root, h0, start);
-    while (true) {
-        if (h0 == node->h0) return trans_key_present;
-        uint32_t& link = next_link(node, h0, start);
-        if (link == no_node) {
-            const uint32_t fresh = allocate_node();
-            if (fresh == no_node) return trans_no_memory;
-            *node_at(fresh) = trans_node{h0, h1, cena, no_node, no_node};
-            link = fresh;
-            mark_stored(h0);
-            return trans_done;
+namespace {
+
+// The link that a new key hangs from, found as a walk from the root finds
+// it; none when the key is present.
+uint32_t* free_link(trans_node* root, int32_t key) {
+    if (indexed(root)) {
+        uint32_t below;
+        uint32_t above;
+        if (index_find(pool.index, key, below, above) != no_node) return nullptr;
+        // Of two neighbouring keys one lies below the other in the tree, and
+        // the new key hangs from the lower one: from the greater link of the
+        // key below or the smaller link of the key above, whichever is free.
+        trans_node* smaller_neighbour = node_at(below);
+        if (smaller_neighbour != nullptr && smaller_neighbour->greater == no_node) {
+            return &smaller_neighbour->greater;
         }
+        return &node_at(above)->smaller;
+    }
+    trans_node* node = root;
+    while (true) {
+        if (key == node->h0) return nullptr;
+        uint32_t& link = key < node->h0 ? node->smaller : node->greater;
+        if (link == no_node) return &link;
         node = node_at(link);
     }
 }
 
+}  // namespace
+
+int32_t trans_insert(trans_node* root, int32_t h0, int32_t h1, int32_t cena) {
+    if (root == nullptr) return trans_no_tree;
+    uint32_t* link = free_link(root, h0);
+    if (link == nullptr) return trans_key_present;
+    const uint32_t fresh = allocate_node();
+    if (fresh == no_node) return trans_no_memory;
+    *node_at(fresh) = trans_node{h0, h1, cena, no_node, no_node};
+    *link = fresh;
+    mark_stored(h0);
+    if (indexed(root) && !index_insert(pool.index, h0, fresh)) drop_index();
+    return trans_done;
+}
+
 int32_t trans_remove(trans_node* root, int32_t key) {
     if (root == nullptr) return trans_no_tree;
-    if (pool.walk_tree == root) forget_walk_starts();
-    uint32_t* link_to_node = nullptr;  // the parent's link to node; none for the root
+    const bool follow = indexed(root);
+    uint32_t* link_to_node = nullptr;         // the parent's link to node; none for the root
+    uint32_t node_index = pool.indexed_root;  // kept only for an indexed tree
     trans_node* node = root;
     while (node != nullptr && node->h0 != key) {
         link_to_node = key < node->h0 ? &node->smaller : &node->greater;
-        node = node_at(*link_to_node);
+        node_index = *link_to_node;
+        node = node_at(node_index);
     }
     if (node == nullptr) return trans_key_absent;
 
@@ -190,17 +193,26 @@ int32_t trans_remove(trans_node* root, int32_t key) {
         }
         const uint32_t predecessor_index = *link_to_predecessor;
         const trans_node* predecessor = node_at(predecessor_index);
+        if (follow) {
+            index_erase(pool.index, key);
+            index_move(pool.index, predecessor->h0, node_index);
+        }
         node->h0 = predecessor->h0;
         node->h1 = predecessor->h1;
         node->cena = predecessor->cena;
         *link_to_predecessor = predecessor->smaller;
         release_node(predecessor_index);
     } else if (node != root) {
+        if (follow) index_erase(pool.index, key);
         const uint32_t index = *link_to_node;
         *link_to_node = node->smaller != no_node ? node->smaller : node->greater;
         release_node(index);
     } else if (node->smaller != no_node || node->greater != no_node) {
         const uint32_t child = node->smaller != no_node ? node->smaller : node->greater;
+        if (follow) {
+            index_erase(pool.index, key);
+            index_move(pool.index, node_at(child)->h0, node_index);
+        }
         *node = *node_at(child);
         release_node(child);
     } else {
@@ -219,7 +231,7 @@ void trans_free(trans_node* root) {
         release_all_nodes();
         return;
     }
-    if (pool.walk_tree == root) forget_walk_starts();
+    if (indexed(root)) drop_index();
     release_subtree(root->smaller);
     release_subtree(root->greater);
     release_node(index_of(root));

@@ -13,17 +13,17 @@
 // bits of the key, every key inserted since the pool was last empty: a key
 // whose mark is clear is in no tree, and a find answers at once.
 //
-// Walks start low in the tree. The keys fall into buckets by their top bits
-// (in signed order); `walk_starts` holds, per bucket, the deepest node seen
-// whose key lies outside the bucket and that every walk for a key of the
-// bucket passes through (0: the root), for the tree `walk_tree`. A walk
-// from there meets the same nodes as one from the root would below it, so
-// every answer is the same. Insertions only add leaves and keep every start
-// sound; a removal, which moves keys between nodes, clears them, as do a
-// fresh or released tree.
+// The pool keeps the keys of one tree, `indexed_tree`, in a key_index
+// (search/key_index.h): finds and insertions on that tree read it instead of
+// walking from the root, and reach the same nodes, so every answer and the
+// tree's shape are the same. The index follows the tree from its reset on;
+// it is dropped when the tree is released or the index cannot take a key,
+// and every other tree is walked from its root.
 #pragma once
 
 #include <cstdint>
+
+#include "search/key_index.h"
 
 namespace mavik {
 
@@ -41,7 +41,6 @@ constexpr uint32_t pool_chunk_nodes = uint32_t{1} << pool_chunk_bits;
 constexpr int32_t pool_chunks = 4096;
 
 constexpr int32_t stored_mark_bits = 20;
-constexpr int32_t walk_bucket_bits = 16;
 
 struct node_pool {
     trans_node* chunks[pool_chunks] = {};
@@ -51,8 +50,9 @@ struct node_pool {
     uint32_t live = 0;
     int32_t trees = 0;
     uint32_t limit = UINT32_MAX;  // most nodes at once; tests lower it
-    const trans_node* walk_tree = nullptr;
-    uint32_t walk_starts[1 << walk_bucket_bits] = {};
+    const trans_node* indexed_tree = nullptr;
+    uint32_t indexed_root = no_node;  // the index of that tree's root node
+    key_index index;
 };
 
 extern node_pool pool;
@@ -60,9 +60,8 @@ extern node_pool pool;
 // Releases every chunk and puts the pool back to its state at process start.
 void reset_node_pool();
 
-// Writes the key marks and walk starts of a pool without trees (clear
-// already), so that the system maps their pages now and not during the
-// first move choice, whose first nodes the calibration times.
+// Writes the key marks of a pool without trees (clear already), so that the system maps their pages
+// now and not during the first move choice, whose first nodes the calibration times.
 void prepare_node_pool();
 
 // Results of trans_insert and trans_remove.

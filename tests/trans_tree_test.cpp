@@ -184,9 +184,15 @@ TEST_F(trans_tree_test, removing_the_key_of_a_root_with_one_child_keeps_the_root
     EXPECT_EQ(root_->cena, cena_of(10));
     EXPECT_EQ(trans_smaller(root_), grandchild_smaller);
     EXPECT_EQ(trans_greater(root_), grandchild_greater);
-    expect_sound_tree(
-        root_,
-        {{5, h1_of(5), cena_of(5)}, {10, h1_of(10), cena_of(10)}, {15, h1_of(15), cena_of(15)}});
+    // The child's old node goes to the next new key; 10 is found in the root.
+    insert_keys({20});
+    EXPECT_EQ(trans_find(root_, 10), root_);
+    EXPECT_EQ(trans_find(root_, 20), child);
+    expect_sound_tree(root_, {{5, h1_of(5), cena_of(5)},
+                              {10, h1_of(10), cena_of(10)},
+                              {15, h1_of(15), cena_of(15)},
+                              {20, h1_of(20), cena_of(20)}});
+    ASSERT_EQ(trans_remove(root_, 20), trans_done);
 
     // The same twice more with a single smaller child: 5 (which holds -1
     // below it) moves into the root, then -1.
@@ -257,12 +263,11 @@ TEST_F(trans_tree_test, insertion_without_memory_answers_2_and_changes_nothing) 
     EXPECT_EQ(trans_find(root_, 5)->cena, 2);
 }
 
-// A walk for a key of one range starts at the deepest node seen on the way
-// to it; when that node is removed and handed out again for another key,
-// walks must not start from it.
-TEST_F(trans_tree_test, a_removed_node_is_no_walk_start) {
+// A removed node handed out again for another key answers for that key
+// alone, and the key that took its place is found where it is now.
+TEST_F(trans_tree_test, a_node_handed_out_again_answers_for_its_new_key) {
     const int32_t in_range = 0x00018000;
-    insert_keys({0x00050000, 0x00020000, in_range});  // the range's walks start at 0x00020000
+    insert_keys({0x00050000, 0x00020000, in_range});
     ASSERT_EQ(trans_remove(root_, 0x00020000), trans_done);
     insert_keys({0x00700000});  // gets the removed node
     const trans_node* found = trans_find(root_, in_range);
@@ -384,35 +389,21 @@ bool same_entries(const std::vector<entry>& a, const std::vector<entry>& b) {
     return true;
 }
 
-// Two trees used in turn, keys crowded into a few key ranges (so that walks
-// share their starts) and spread over all of them, removals among the
-// insertions and finds, and finds that miss followed by the insertion of
-// their key, as the search does: every answer and the final shapes are
-// those of the plain tree.
-TEST(trans_tree_walks, answers_and_shapes_are_those_of_walks_from_the_root) {
-    reset_node_pool();
-    std::mt19937 random(20261222);
-    trans_node* roots[2] = {trans_new_node(), trans_new_node()};
-    reference_tree references[2];
-    for (trans_node* root : roots) {
-        ASSERT_NE(root, nullptr);
-        trans_reset(root);
-    }
-    const int32_t crowded[3] = {0x12340000, -0x7ff00000, 0x7ffd0000};  // + 0x1ffff fits
+// Random operations on `tree_count` trees used in turn, keys drawn by
+// `draw_key`, removals among the insertions and finds, and finds that miss
+// followed by the insertion of their key, as the search does: every answer
+// and the final shapes must be those of the plain tree.
+template <typename DrawKey>
+void expect_answers_of_plain_trees(int32_t tree_count, int32_t steps, std::mt19937& random,
+                                   DrawKey draw_key, trans_node** roots) {
+    std::vector<reference_tree> references(tree_count);
     std::vector<int32_t> used;
-    for (int32_t step = 0; step < 60000; ++step) {
-        const int32_t t = (step / 500) % 2;
-        int32_t key;
-        if (!used.empty() && random() % 3 == 0) {
-            key = used[random() % used.size()];
-        } else if (random() % 2 == 0) {
-            key = crowded[random() % 3] + static_cast<int32_t>(random() % 0x20000);
-        } else {
-            key = static_cast<int32_t>(random());
-        }
+    for (int32_t step = 0; step < steps; ++step) {
+        const int32_t t = (step / 500) % tree_count;
+        const int32_t key =
+            !used.empty() && random() % 3 == 0 ? used[random() % used.size()] : draw_key();
         const uint32_t operation = random() % 20;
         if (operation < 4) {
-            // As the search does: a find that misses, then the same key stored.
             const bool missing = references[t].find(key) < 0;
             ASSERT_EQ(trans_find(roots[t], key) == nullptr, missing) << "step " << step;
             if (missing) {
@@ -439,15 +430,61 @@ TEST(trans_tree_walks, answers_and_shapes_are_those_of_walks_from_the_root) {
             ASSERT_EQ(trans_remove(roots[t], key), references[t].remove(key)) << "step " << step;
         }
     }
-    for (int32_t t = 0; t < 2; ++t) {
+    for (int32_t t = 0; t < tree_count; ++t) {
         std::vector<entry> shape;
         std::vector<entry> expected;
         preorder(roots[t], shape);
         references[t].preorder(0, expected);
         EXPECT_TRUE(same_entries(shape, expected)) << "tree " << t;
     }
+}
+
+// Two trees in turn, only the one reset last indexed, and keys crowded into
+// a few narrow ranges, where the index soon meets a run of keys it cannot
+// take and is dropped: walks from the root answer from then on.
+TEST(trans_tree_walks, answers_and_shapes_are_those_of_walks_from_the_root) {
+    reset_node_pool();
+    std::mt19937 random(20261222);
+    trans_node* roots[2] = {trans_new_node(), trans_new_node()};
+    for (trans_node* root : roots) {
+        ASSERT_NE(root, nullptr);
+        trans_reset(root);
+    }
+    const int32_t crowded[3] = {0x12340000, -0x7ff00000, 0x7ffd0000};  // + 0x1ffff fits
+    auto draw = [&]() {
+        if (random() % 2 == 0) {
+            return crowded[random() % 3] + static_cast<int32_t>(random() % 0x20000);
+        }
+        return static_cast<int32_t>(random());
+    };
+    expect_answers_of_plain_trees(2, 60000, random, draw, roots);
+    EXPECT_EQ(pool.indexed_tree, nullptr);
     trans_free(roots[0]);
     trans_free(roots[1]);
+}
+
+// One tree as in a search, its index kept all along while it doubles:
+// keys spread over the whole range, some next to each other and at both
+// ends of it, so that neighbours lie in the same slot run, in runs that
+// reach the table's end, and on either side of empty slots.
+TEST(trans_tree_walks, an_indexed_tree_answers_as_walks_from_the_root) {
+    reset_node_pool();
+    std::mt19937 random(1222);
+    trans_node* roots[1] = {trans_new_node()};
+    ASSERT_NE(roots[0], nullptr);
+    trans_reset(roots[0]);
+    auto draw = [&]() {
+        const uint32_t kind = random() % 8;
+        if (kind == 0) return static_cast<int32_t>(random() % 64) - 32;
+        if (kind == 1) return INT32_MIN + static_cast<int32_t>(random() % 16);
+        if (kind == 2) return INT32_MAX - static_cast<int32_t>(random() % 16);
+        return static_cast<int32_t>(random());
+    };
+    expect_answers_of_plain_trees(1, 200000, random, draw, roots);
+    EXPECT_EQ(pool.indexed_tree, roots[0]);
+    EXPECT_GT(pool.index.home_bits, index_first_bits);
+    trans_free(roots[0]);
+    EXPECT_EQ(pool.indexed_tree, nullptr);
 }
 
 }  // namespace
