@@ -13,17 +13,26 @@
 // bits of the key, every key inserted since the pool was last empty: a key
 // whose mark is clear is in no tree, and a find answers at once.
 //
-// The pool keeps the keys of one tree, `indexed_tree`, in a key_index
-// (search/key_index.h): finds and insertions on that tree read it instead of
-// walking from the root, and reach the same nodes, so every answer and the
-// tree's shape are the same. The index follows the tree from its reset on;
-// it is dropped when the tree is released or the index cannot take a key,
-// and every other tree is walked from its root.
+// The pool keeps the keys of one tree, `indexed_tree`, in order in a
+// key_index: finds and insertions on that tree read a few adjacent slots of
+// it instead of walking down from the root (a cache miss per node once the
+// tree outgrows the cache), and reach the same nodes, so every answer and
+// the tree's shape are the same. The index follows the tree from its reset
+// on; it is dropped when the tree is released or the index cannot take a
+// key, and every other tree is walked from its root.
+//
+// key_index: 2^home_bits slots plus index_slack more, each the node of one
+// key or empty. A key's home is its top home_bits bits (sign bit flipped, so
+// that the order of homes is the signed order of keys); a key sits at its
+// home or after it, every slot between holding a key, and keys rise from
+// slot to slot: ordered linear probing. So the keys below a key lie before
+// its slot and those above from it on, and the neighbours of an absent key
+// are the nearest keys on either side of the slot where it would go. The
+// table doubles when three quarters of its homes are taken; a slot costs 4
+// bytes, from 5 to 11 bytes a key.
 #pragma once
 
 #include <cstdint>
-
-#include "search/key_index.h"
 
 namespace mavik {
 
@@ -41,6 +50,16 @@ constexpr uint32_t pool_chunk_nodes = uint32_t{1} << pool_chunk_bits;
 constexpr int32_t pool_chunks = 4096;
 
 constexpr int32_t stored_mark_bits = 20;
+
+constexpr uint32_t index_first_bits = 10;
+constexpr uint32_t index_slack = 256;
+
+struct key_index {
+    uint32_t* slots = nullptr;  // slot_count + 1, the last always empty
+    uint32_t home_bits = 0;
+    uint32_t slot_count = 0;  // 2^home_bits + index_slack
+    uint32_t count = 0;
+};
 
 struct node_pool {
     trans_node* chunks[pool_chunks] = {};
