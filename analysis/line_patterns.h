@@ -7,7 +7,8 @@
 // three times more) as base-3 digits, 0 empty, 1 an own stone, 2 an
 // opponent stone or a cell off the board, which close a window alike; bit 13
 // says whether element 0 holds an own stone, bit 14 element 10: under rule 1
-// an outer cell matters only as that, and under rule 0 not at all. So a
+// an outer cell matters only as that, and under rule 0 not at all (the codes
+// of a rule-0 position leave both bits clear). So a
 // stone going on or off changes every neighbour's code by a sum, and what
 // count_windows gives for the line, k * 8 + n, is one lookup per view: in a
 // table of 2^13 entries for rule 0 and of 2^15 for rule 1. Both are built

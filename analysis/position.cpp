@@ -183,15 +183,20 @@ void clip_steps(int32_t at, int32_t delta, int32_t size, int32_t& low, int32_t& 
     }
 }
 
+// How far a stone reaches along a line: under rule 0 a stone five steps
+// away lies beyond every window of the cell, and its code does not hold it.
+int32_t line_reach(const position& p) { return p.rule == 0 ? 4 : 5; }
+
 // Calls visit(cell, direction, j) for every cell of the square whose line in
-// a direction holds (x, y), j steps from it: the cells within five steps.
+// a direction holds (x, y) within reach, j steps from it.
 template <typename Visit>
 void for_each_line_neighbour(const position& p, int32_t x, int32_t y, Visit visit) {
     const int32_t k = cell_index(x, y);
+    const int32_t reach = line_reach(p);
     for (int32_t d = 0; d < 4; ++d) {
         const direction_step step = direction_steps[d];
-        int32_t low = -5;
-        int32_t high = 5;
+        int32_t low = -reach;
+        int32_t high = reach;
         clip_steps(x, step.dx, p.size, low, high);
         clip_steps(y, step.dy, p.size, low, high);
         const int32_t stride = step.dx * board_stride + step.dy;
@@ -201,10 +206,6 @@ void for_each_line_neighbour(const position& p, int32_t x, int32_t y, Visit visi
     }
 }
 
-// Whether a change j steps away can change the cell's windows: under rule 0
-// a stone five steps away lies beyond every window.
-bool within_reach(const position& p, int32_t j) { return p.rule != 0 || (j != 5 && j != -5); }
-
 // The line codes of every neighbour with `stone` on (x, y) put on or taken
 // off; the empty neighbours within reach rated afresh.
 void toggle_and_rate(position& p, int32_t x, int32_t y, int32_t stone, bool putting) {
@@ -213,7 +214,7 @@ void toggle_and_rate(position& p, int32_t x, int32_t y, int32_t stone, bool putt
         const uint32_t term = terms[j];
         p.line_codes[c][d] = putting ? p.line_codes[c][d] + term : p.line_codes[c][d] - term;
         uint8_t fresh[2];
-        if (p.cells[c] != 0 || !within_reach(p, j) || !windows_changed(p, c, d, fresh)) return;
+        if (p.cells[c] != 0 || !windows_changed(p, c, d, fresh)) return;
         take_windows(p, c, d, fresh);
     });
 }
@@ -221,8 +222,9 @@ void toggle_and_rate(position& p, int32_t x, int32_t y, int32_t stone, bool putt
 // The line code of cell (x, y) in one direction, from the cells.
 uint32_t line_code(const position& p, int32_t x, int32_t y, int32_t direction) {
     const direction_step step = direction_steps[direction];
+    const int32_t reach = line_reach(p);
     uint32_t code = 0;
-    for (int32_t i = 0; i < line_length; ++i) {
+    for (int32_t i = 5 - reach; i <= 5 + reach; ++i) {
         if (i == 5) continue;
         const int32_t cx = x + (i - 5) * step.dx;
         const int32_t cy = y + (i - 5) * step.dy;
@@ -307,7 +309,7 @@ void place(position& p, int32_t x, int32_t y, int32_t stone) {
             // A cell whose windows the stone leaves as they were keeps its
             // ratings: nothing to change, nothing to undo.
             uint8_t fresh[2];
-            if (p.cells[c] != 0 || !within_reach(p, j) || !windows_changed(p, c, d, fresh)) {
+            if (p.cells[c] != 0 || !windows_changed(p, c, d, fresh)) {
                 return;
             }
             p.entries[p.entry_count++] =
