@@ -133,12 +133,12 @@ void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule)
 
 // Puts `stone` (+1 or -1) on the empty cell (x, y) of the square.
 void place(position& p, int32_t x, int32_t y, int32_t stone);
+// Empties the occupied cell (x, y) of the square.
+void remove(position& p, int32_t x, int32_t y);
 
 // The stone terms of the whole position (what terms[1] would hold) with
 // `stone` (+1 or -1) on the empty cell (x, y), which stays empty: the search
 // looks a move up in its transposition tree before it makes the move.
 stone_terms terms_with_stone(const position& p, int32_t x, int32_t y, int32_t stone);
-// Empties the occupied cell (x, y) of the square.
-void remove(position& p, int32_t x, int32_t y);
 
 }  // namespace mavik

@@ -70,7 +70,7 @@ struct node_pool {
     int32_t trees = 0;
     uint32_t limit = UINT32_MAX;  // most nodes at once; tests lower it
     const trans_node* indexed_tree = nullptr;
-    uint32_t indexed_root = no_node;  // the index of that tree's root node
+    uint32_t indexed_root = no_node;  // that tree's root, as an index into the pool
     key_index index;
 };
 
@@ -79,8 +79,9 @@ extern node_pool pool;
 // Releases every chunk and puts the pool back to its state at process start.
 void reset_node_pool();
 
-// Writes the key marks of a pool without trees (clear already), so that the system maps their pages
-// now and not during the first move choice, whose first nodes the calibration times.
+// Writes the key marks of a pool without trees (clear already), so that
+// the system maps their pages now and not during the first move choice,
+// whose first nodes the calibration times.
 void prepare_node_pool();
 
 // Results of trans_insert and trans_remove.
