@@ -174,7 +174,9 @@ uint32_t allocate_node() {
 }
 
 uint32_t index_of(const trans_node* node) {
-    for (uint32_t chunk = 0; chunk < static_cast<uint32_t>(pool_chunks); ++chunk) {
+    // Chunks are taken in order: those holding indices below `used`.
+    const uint32_t chunks_taken = ((pool.used - 1) >> pool_chunk_bits) + 1;
+    for (uint32_t chunk = 0; chunk < chunks_taken; ++chunk) {
         const trans_node* first = pool.chunks[chunk];
         if (first != nullptr && node >= first && node < first + pool_chunk_nodes) {
             return (chunk << pool_chunk_bits) | static_cast<uint32_t>(node - first);
