@@ -245,7 +245,15 @@ void trans_reset(trans_node* node) {
 }
 
 trans_node* trans_find(trans_node* root, int32_t key) {
-    if (root == nullptr || !maybe_stored(key)) return nullptr;
+    if (root == nullptr) return nullptr;
+    if (!maybe_stored(key)) {
+        // The search stores the key it missed once it has valued the move:
+        // the slot where its insertion starts is fetched meanwhile.
+        if (indexed(root)) {
+            __builtin_prefetch(&pool.index.slots[home_of(ordered(key), pool.index.home_bits)]);
+        }
+        return nullptr;
+    }
     if (indexed(root)) return node_at(index_find(pool.index, key));
     trans_node* node = root;
     while (node != nullptr && node->h0 != key)
