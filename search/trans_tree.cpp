@@ -57,7 +57,6 @@ void index_release(key_index& index) {
 
 // Twice the homes, the keys laid out again in their order.
 bool grow(key_index& index) {
-    if (index.home_bits >= 31) return false;
     key_index larger;
     if (!allocate(larger, index.home_bits + 1)) return false;
     uint32_t next = 0;  // the first slot still free for the next key
@@ -114,7 +113,10 @@ uint32_t index_find(const key_index& index, int32_t key, uint32_t& below, uint32
 }
 
 bool index_insert(key_index& index, int32_t key, uint32_t node) {
-    if ((index.count + 1) * uint64_t{4} > (uint64_t{3} << index.home_bits) && !grow(index)) {
+    const uint64_t keys = index.count + 1;
+    if (index.home_bits < pool.index_bits_limit) {
+        if (keys * 4 > uint64_t{3} << index.home_bits && !grow(index)) return false;
+    } else if (keys * 16 > uint64_t{15} << index.home_bits) {
         return false;
     }
     const uint32_t at = probe(index, ordered(key));
@@ -218,6 +220,7 @@ void reset_node_pool() {
     // Field by field: the record is too large for a temporary on a small stack.
     release_all_nodes();
     pool.limit = UINT32_MAX;
+    pool.index_bits_limit = index_most_bits;
 }
 
 void prepare_node_pool() {

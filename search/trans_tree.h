@@ -28,8 +28,9 @@
 // slot to slot: ordered linear probing. So the keys below a key lie before
 // its slot and those above from it on, and the neighbours of an absent key
 // are the nearest keys on either side of the slot where it would go. The
-// table doubles when three quarters of its homes are taken; a slot costs 4
-// bytes, from 5 to 11 bytes a key.
+// table doubles when three quarters of its homes are taken, up to 2^24
+// homes (64 MB, 12.5 million keys); it then fills up to fifteen sixteenths
+// and cannot take more. A slot costs 4 bytes, from 5 to 11 bytes a key.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +53,7 @@ constexpr int32_t pool_chunks = 4096;
 constexpr int32_t stored_mark_bits = 20;
 
 constexpr uint32_t index_first_bits = 10;
+constexpr uint32_t index_most_bits = 24;
 constexpr uint32_t index_slack = 256;
 
 struct key_index {
@@ -68,7 +70,8 @@ struct node_pool {
     uint32_t free_list = no_node;
     uint32_t live = 0;
     int32_t trees = 0;
-    uint32_t limit = UINT32_MAX;  // most nodes at once; tests lower it
+    uint32_t limit = UINT32_MAX;                  // most nodes at once; tests lower it
+    uint32_t index_bits_limit = index_most_bits;  // most homes of the index; tests lower it
     const trans_node* indexed_tree = nullptr;
     uint32_t indexed_root = no_node;  // that tree's root, as an index into the pool
     key_index index;

@@ -394,9 +394,9 @@ bool same_entries(const std::vector<entry>& a, const std::vector<entry>& b) {
 // followed by the insertion of their key, as the search does: every answer
 // and the final shapes must be those of the plain tree.
 template <typename DrawKey>
-void expect_answers_of_plain_trees(int32_t tree_count, int32_t steps, std::mt19937& random,
-                                   DrawKey draw_key, trans_node** roots) {
-    std::vector<reference_tree> references(tree_count);
+void expect_answers_of_plain_trees(std::vector<reference_tree>& references, int32_t steps,
+                                   std::mt19937& random, DrawKey draw_key, trans_node** roots) {
+    const int32_t tree_count = static_cast<int32_t>(references.size());
     std::vector<int32_t> used;
     for (int32_t step = 0; step < steps; ++step) {
         const int32_t t = (step / 500) % tree_count;
@@ -457,7 +457,8 @@ TEST(trans_tree_walks, answers_and_shapes_are_those_of_walks_from_the_root) {
         }
         return static_cast<int32_t>(random());
     };
-    expect_answers_of_plain_trees(2, 60000, random, draw, roots);
+    std::vector<reference_tree> references(2);
+    expect_answers_of_plain_trees(references, 60000, random, draw, roots);
     EXPECT_EQ(pool.indexed_tree, nullptr);
     trans_free(roots[0]);
     trans_free(roots[1]);
@@ -480,11 +481,34 @@ TEST(trans_tree_walks, an_indexed_tree_answers_as_walks_from_the_root) {
         if (kind == 2) return INT32_MAX - static_cast<int32_t>(random() % 16);
         return static_cast<int32_t>(random());
     };
-    expect_answers_of_plain_trees(1, 200000, random, draw, roots);
+    std::vector<reference_tree> references(1);
+    expect_answers_of_plain_trees(references, 200000, random, draw, roots);
     EXPECT_EQ(pool.indexed_tree, roots[0]);
     EXPECT_GT(pool.index.home_bits, index_first_bits);
     trans_free(roots[0]);
     EXPECT_EQ(pool.indexed_tree, nullptr);
 }
 
+// An index that may not grow further fills its homes up to fifteen
+// sixteenths and is then dropped; the tree answers the same all along.
+TEST(trans_tree_walks, an_index_at_its_size_limit_fills_and_is_dropped) {
+    reset_node_pool();
+    pool.index_bits_limit = 12;  // 4096 homes
+    std::mt19937 random(99);
+    trans_node* roots[1] = {trans_new_node()};
+    ASSERT_NE(roots[0], nullptr);
+    trans_reset(roots[0]);
+    auto draw = [&]() { return static_cast<int32_t>(random()); };
+    std::vector<reference_tree> references(1);
+    // About 3,400 keys: past three quarters of the homes, not yet past
+    // fifteen sixteenths.
+    expect_answers_of_plain_trees(references, 8700, random, draw, roots);
+    EXPECT_GT(pool.index.count, 3072u);
+    EXPECT_EQ(pool.index.home_bits, 12u);
+    EXPECT_EQ(pool.indexed_tree, roots[0]);
+    expect_answers_of_plain_trees(references, 3000, random, draw, roots);
+    EXPECT_EQ(pool.indexed_tree, nullptr);
+    trans_free(roots[0]);
+    reset_node_pool();
+}
 }  // namespace
