@@ -116,16 +116,21 @@ void move_key(position& p, int32_t k, int32_t slot, int32_t from, int32_t to) {
     p.key_present[slot][to >> 6] |= uint64_t{1} << (to & 63);
 }
 
-// Sets the kept ratings of the empty cell k, its keys moving along.
-void set_ratings(position& p, int32_t k, const packed_rating ratings[2], const uint8_t keys[2]) {
-    for (int32_t slot = 0; slot < 2; ++slot) {
-        if (ratings[slot] == p.ratings[k][slot]) continue;
-        if (keys[slot] != p.rating_keys[k][slot]) {
-            move_key(p, k, slot, p.rating_keys[k][slot], keys[slot]);
-            p.rating_keys[k][slot] = keys[slot];
-        }
-        p.ratings[k][slot] = ratings[slot];
+// Sets the kept rating of the empty cell k for the player in `slot`, its
+// key moving along.
+void set_rating(position& p, int32_t k, int32_t slot, packed_rating rating, uint8_t key) {
+    if (rating == p.ratings[k][slot]) return;
+    if (key != p.rating_keys[k][slot]) {
+        move_key(p, k, slot, p.rating_keys[k][slot], key);
+        p.rating_keys[k][slot] = key;
     }
+    p.ratings[k][slot] = rating;
+}
+
+// Sets the kept ratings of the empty cell k for both players.
+void set_ratings(position& p, int32_t k, const packed_rating ratings[2], const uint8_t keys[2]) {
+    set_rating(p, k, 0, ratings[0], keys[0]);
+    set_rating(p, k, 1, ratings[1], keys[1]);
 }
 
 // Rates the empty cell k for the player in `slot` from its window values.
@@ -133,12 +138,7 @@ void rate_slot(position& p, int32_t k, int32_t slot) {
     packed_rating rating;
     uint8_t key;
     rate_by_table(p.window_values[k][slot], rating, key);
-    if (rating == p.ratings[k][slot]) return;
-    if (key != p.rating_keys[k][slot]) {
-        move_key(p, k, slot, p.rating_keys[k][slot], key);
-        p.rating_keys[k][slot] = key;
-    }
-    p.ratings[k][slot] = rating;
+    set_rating(p, k, slot, rating, key);
 }
 
 // Takes the fresh window values of one direction of cell k and rates again

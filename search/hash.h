@@ -21,7 +21,7 @@ struct hash_pair {
 
 // The keys from the stone terms the position keeps with its stones: the
 // scan's sums split into what the stones give and what the window gives.
-inline hash_pair keys_of(const stone_terms& all, int32_t low, int32_t high) {
+inline hash_pair keys_from_terms(const stone_terms& all, int32_t low, int32_t high) {
     const uint32_t low_bits = static_cast<uint32_t>(low);
     const uint32_t high_bits = static_cast<uint32_t>(high);
     return hash_pair{static_cast<int32_t>(all.a0 + low_bits * all.plus + high_bits * all.minus),
@@ -29,14 +29,14 @@ inline hash_pair keys_of(const stone_terms& all, int32_t low, int32_t high) {
 }
 
 inline hash_pair hash(const position& p, int32_t low, int32_t high) {
-    return keys_of(p.terms[1], low, high);
+    return keys_from_terms(p.terms[1], low, high);
 }
 
 // The keys hash gives once `stone` is placed on the empty cell (x, y), with
 // the cell left empty.
 inline hash_pair hash_after_place(const position& p, int32_t x, int32_t y, int32_t stone,
                                   int32_t low, int32_t high) {
-    return keys_of(terms_with_stone(p, x, y, stone), low, high);
+    return keys_from_terms(terms_with_stone(p, x, y, stone), low, high);
 }
 
 // The plain reference: the scan itself over the size x size square of a grid.
