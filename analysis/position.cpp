@@ -80,6 +80,25 @@ void update_terms(position& p, int32_t k) {
         p.terms[node] = joined(p.terms[2 * node], p.terms[2 * node + 1]);
 }
 
+// Brings the term tree up to date with the cells changed since it was last
+// read.
+void refresh_terms(position& p) {
+    for (int32_t i = 0; i < p.stale_count; ++i)
+        update_terms(p, p.stale_cells[i]);
+    p.stale_count = 0;
+}
+
+// Notes that the stone of cell k changed. A remove that takes back a place
+// made since the tree was last read leaves nothing for it to change.
+void mark_stale(position& p, int32_t k, bool removing) {
+    if (removing && p.stale_count > 0 && p.stale_cells[p.stale_count - 1] == k) {
+        --p.stale_count;
+        return;
+    }
+    if (p.stale_count == stale_capacity) refresh_terms(p);
+    p.stale_cells[p.stale_count++] = static_cast<uint16_t>(k);
+}
+
 // The terms of the whole tree with leaf `node` holding `leaf`, every other
 // leaf as it is.
 stone_terms terms_with_leaf(const position& p, int32_t node, stone_terms leaf) {
@@ -103,22 +122,31 @@ bool windows_changed(const position& p, int32_t k, int32_t direction, uint8_t fr
            fresh[1] != p.window_values[k][1][direction];
 }
 
+// The steps from here to take_windows run for every rating a stone changes
+// and are inlined where they are called: as calls of their own they cost
+// about 10 % of a search.
+
 // Moves cell k of the player in `slot` from the cells of key `from` to those
-// of key `to`. Key 0 has cells and a count like any other key, but nothing
-// reads them, and they need not be exact: the moves need no test for it.
-void move_key(position& p, int32_t k, int32_t slot, int32_t from, int32_t to) {
+// of key `to`. Key 0 (no window) is no candidate and keeps no cells.
+[[gnu::always_inline]] inline void move_key(position& p, int32_t k, int32_t slot, int32_t from,
+                                            int32_t to) {
     if (from == to) return;
-    drop_cell(p.key_cells[slot][from], k);
-    const uint64_t emptied = --p.key_counts[slot][from] == 0;
-    p.key_present[slot][from >> 6] &= ~(emptied << (from & 63));
-    add_cell(p.key_cells[slot][to], k);
-    ++p.key_counts[slot][to];
-    p.key_present[slot][to >> 6] |= uint64_t{1} << (to & 63);
+    if (from != 0) {
+        drop_cell(p.key_cells[slot][from], k);
+        const uint64_t emptied = --p.key_counts[slot][from] == 0;
+        p.key_present[slot][from >> 6] &= ~(emptied << (from & 63));
+    }
+    if (to != 0) {
+        add_cell(p.key_cells[slot][to], k);
+        ++p.key_counts[slot][to];
+        p.key_present[slot][to >> 6] |= uint64_t{1} << (to & 63);
+    }
 }
 
 // Sets the kept rating of the empty cell k for the player in `slot`, its
 // key moving along.
-void set_rating(position& p, int32_t k, int32_t slot, packed_rating rating, uint8_t key) {
+[[gnu::always_inline]] inline void set_rating(position& p, int32_t k, int32_t slot,
+                                              packed_rating rating, uint8_t key) {
     if (rating == p.ratings[k][slot]) return;
     if (key != p.rating_keys[k][slot]) {
         move_key(p, k, slot, p.rating_keys[k][slot], key);
@@ -128,13 +156,15 @@ void set_rating(position& p, int32_t k, int32_t slot, packed_rating rating, uint
 }
 
 // Sets the kept ratings of the empty cell k for both players.
-void set_ratings(position& p, int32_t k, const packed_rating ratings[2], const uint8_t keys[2]) {
+[[gnu::always_inline]] inline void set_ratings(position& p, int32_t k,
+                                               const packed_rating ratings[2],
+                                               const uint8_t keys[2]) {
     set_rating(p, k, 0, ratings[0], keys[0]);
     set_rating(p, k, 1, ratings[1], keys[1]);
 }
 
 // Rates the empty cell k for the player in `slot` from its window values.
-void rate_slot(position& p, int32_t k, int32_t slot) {
+[[gnu::always_inline]] inline void rate_slot(position& p, int32_t k, int32_t slot) {
     packed_rating rating;
     uint8_t key;
     rate_by_table(p.window_values[k][slot], rating, key);
@@ -142,9 +172,8 @@ void rate_slot(position& p, int32_t k, int32_t slot) {
 }
 
 // Takes the fresh window values of one direction of cell k and rates again
-// for each player whose value changed. Inlined into the neighbour loops of
-// place, where it runs for every changed neighbour (g++ and clang both read
-// the attribute; a call of its own costs about 3 % of a search).
+// for each player whose value changed (g++ and clang both read the
+// attribute; a call of its own costs about 3 % of a search).
 [[gnu::always_inline]] inline void take_windows(position& p, int32_t k, int32_t direction,
                                                 const uint8_t fresh[2]) {
     for (int32_t slot = 0; slot < 2; ++slot) {
@@ -287,9 +316,16 @@ void load_position(position& p, const int32_t* grid, int32_t size, int32_t rule)
     }
     for (int32_t node = term_leaves - 1; node >= 1; --node)
         p.terms[node] = joined(p.terms[2 * node], p.terms[2 * node + 1]);
+    p.stale_count = 0;
 }
 
-stone_terms terms_with_stone(const position& p, int32_t x, int32_t y, int32_t stone) {
+const stone_terms& position_terms(position& p) {
+    refresh_terms(p);
+    return p.terms[1];
+}
+
+stone_terms terms_with_stone(position& p, int32_t x, int32_t y, int32_t stone) {
+    refresh_terms(p);
     const int32_t k = cell_index(x, y);
     return terms_with_leaf(p, term_leaves + k, leaf_terms(k, stone));
 }
@@ -323,7 +359,7 @@ void place(position& p, int32_t x, int32_t y, int32_t stone) {
     } else {
         toggle_and_rate(p, x, y, stone, true);
     }
-    update_terms(p, k);
+    mark_stale(p, k, false);
 }
 
 void remove(position& p, int32_t x, int32_t y) {
@@ -359,7 +395,7 @@ void remove(position& p, int32_t x, int32_t y) {
         p.ratings[k][0] = p.ratings[k][1] = ~packed_rating{0};
         rate_cell_kept(p, k);
     }
-    update_terms(p, k);
+    mark_stale(p, k, true);
 }
 
 }  // namespace mavik

@@ -20,10 +20,14 @@
 //   key_cells      per player and key, the empty cells whose rating has that
 //                  key: the candidates, grouped so that the generator meets
 //                  them strongest first; key_counts and key_present say how
-//                  many and which keys have cells. Key 0 (no window) is kept
-//                  loosely and never read
+//                  many and which keys have cells. Key 0 (no window) holds
+//                  no cells
 //   terms          a tree over the cell index from which the position's
-//                  keys under any window follow at once (search/hash.h)
+//                  keys under any window follow at once (search/hash.h);
+//                  brought up to date only when read: stale_cells lists
+//                  the cells changed since, so that a stone put on and
+//                  taken off again unread (a leaf of the search) never
+//                  touches it
 //   undo           what each place changed, so that the remove that takes
 //                  the same stone back (the search's order) restores it by
 //                  copying instead of rating the cells again
@@ -58,6 +62,8 @@ struct stone_terms {
 };
 
 constexpr int32_t term_leaves = 512;
+// Past this many changed cells the tree is brought up to date at once.
+constexpr int32_t stale_capacity = 64;
 
 // A cell_rating in one word: best_run, run_windows, combination and
 // direction + 1, a byte each.
@@ -106,6 +112,8 @@ struct position {
     uint16_t key_counts[2][rating_key_count];
     uint64_t key_present[2][2];  // bit key % 64 of word key / 64
     stone_terms terms[2 * term_leaves];
+    int32_t stale_count;
+    uint16_t stale_cells[stale_capacity];
     int32_t frame_count;
     int32_t entry_count;
     undo_frame frames[undo_frames];
@@ -136,9 +144,12 @@ void place(position& p, int32_t x, int32_t y, int32_t stone);
 // Empties the occupied cell (x, y) of the square.
 void remove(position& p, int32_t x, int32_t y);
 
-// The stone terms of the whole position (what terms[1] would hold) with
-// `stone` (+1 or -1) on the empty cell (x, y), which stays empty: the search
-// looks a move up in its transposition tree before it makes the move.
-stone_terms terms_with_stone(const position& p, int32_t x, int32_t y, int32_t stone);
+// The stone terms of the whole position.
+const stone_terms& position_terms(position& p);
+
+// The stone terms of the whole position with `stone` (+1 or -1) on the
+// empty cell (x, y), which stays empty: the search looks a move up in its
+// transposition tree before it makes the move.
+stone_terms terms_with_stone(position& p, int32_t x, int32_t y, int32_t stone);
 
 }  // namespace mavik

@@ -17,7 +17,7 @@ bool beyond_depth(const depth_limits& limits, int32_t depth, int32_t tag, int32_
     return score < -40 && depth <= limits.defence_depth;
 }
 
-int32_t store_node(const position& p, int32_t alpha, int32_t beta, int32_t value) {
+int32_t store_node(position& p, int32_t alpha, int32_t beta, int32_t value) {
     const hash_pair key = hash(p, -beta, -alpha);
     // A key already present is dropped, and the new value with it, so the key
     // is free for the next store.

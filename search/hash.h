@@ -28,14 +28,14 @@ inline hash_pair keys_from_terms(const stone_terms& all, int32_t low, int32_t hi
                      static_cast<int32_t>(all.a1 + high_bits * all.plus + low_bits * all.minus)};
 }
 
-inline hash_pair hash(const position& p, int32_t low, int32_t high) {
-    return keys_from_terms(p.terms[1], low, high);
+inline hash_pair hash(position& p, int32_t low, int32_t high) {
+    return keys_from_terms(position_terms(p), low, high);
 }
 
 // The keys hash gives once `stone` is placed on the empty cell (x, y), with
 // the cell left empty.
-inline hash_pair hash_after_place(const position& p, int32_t x, int32_t y, int32_t stone,
-                                  int32_t low, int32_t high) {
+inline hash_pair hash_after_place(position& p, int32_t x, int32_t y, int32_t stone, int32_t low,
+                                  int32_t high) {
     return keys_from_terms(terms_with_stone(p, x, y, stone), low, high);
 }
 

@@ -68,7 +68,7 @@ std::string describe(const position& p) {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult keys_match(const position& p, int32_t low, int32_t high) {
+::testing::AssertionResult keys_match(position& p, int32_t low, int32_t high) {
     const hash_pair scanned = hash_scan(p.cells, p.size, low, high);
     const hash_pair kept = hash(p, low, high);
     if (scanned.h0 == kept.h0 && scanned.h1 == kept.h1) return ::testing::AssertionSuccess();

@@ -306,6 +306,45 @@ TEST_F(hash_test, keys_of_a_move_not_made_are_those_after_making_it) {
     }
 }
 
+// The keys are brought up to date only when read. Between two reads a cell
+// may change several times: taken off and put on with the other stone,
+// put on and taken off, stones changed far from the last read. Each read
+// gives what the scan gives.
+TEST_F(hash_test, keys_read_after_unread_changes_are_those_of_the_stones) {
+    game.board_size = 15;
+    int32_t grid[board_cells] = {};
+    position p;
+    load_position(p, grid, 15, 1);
+    auto expect_scanned = [&](const char* step) {
+        const hash_pair scanned = hash_scan(p.cells, 15, 3, 4);
+        const hash_pair kept = hash(p, 3, 4);
+        EXPECT_EQ(kept.h0, scanned.h0) << step;
+        EXPECT_EQ(kept.h1, scanned.h1) << step;
+    };
+    place(p, 7, 7, 1);
+    expect_scanned("one stone");
+    remove(p, 7, 7);
+    place(p, 7, 7, -1);
+    expect_scanned("the other stone on the same cell");
+    place(p, 0, 0, 1);
+    remove(p, 0, 0);
+    expect_scanned("a stone on and off unread");
+    remove(p, 7, 7);
+    place(p, 7, 7, -1);
+    remove(p, 7, 7);
+    place(p, 7, 7, 1);
+    expect_scanned("the same cell three times unread");
+    // More changes than the engine lists between two reads.
+    for (int32_t i = 0; i < 100; ++i) {
+        const int32_t x = i % 15;
+        const int32_t y = i / 15 + 1;
+        place(p, x, y, i % 3 == 0 ? -1 : 1);
+    }
+    for (int32_t i = 0; i < 100; i += 2)
+        remove(p, i % 15, i / 15 + 1);
+    expect_scanned("a hundred stones on, fifty off");
+}
+
 // The scan stops at an unknown stone, and so does loading such a grid into a
 // position, with the same message.
 TEST_F(hash_test, unknown_stone_stops_the_engine) {

@@ -46,19 +46,19 @@ position& board_position() {
             return ::testing::AssertionFailure() << "ratings of cell " << k << " differ";
         }
     }
-    // Key 0 is kept loosely: it stands for no candidate.
-    for (int32_t slot = 0; slot < 2; ++slot) {
-        const uint64_t present_a[2] = {a.key_present[slot][0] & ~uint64_t{1}, a.key_present[slot][1]};
-        const uint64_t present_b[2] = {b.key_present[slot][0] & ~uint64_t{1}, b.key_present[slot][1]};
-        if (std::memcmp(a.key_cells[slot][1], b.key_cells[slot][1],
-                        sizeof a.key_cells[slot][1] * (rating_key_count - 1)) != 0 ||
-            std::memcmp(&a.key_counts[slot][1], &b.key_counts[slot][1],
-                        sizeof a.key_counts[slot][1] * (rating_key_count - 1)) != 0 ||
-            std::memcmp(present_a, present_b, sizeof present_a) != 0) {
-            return ::testing::AssertionFailure() << "cells by key differ";
-        }
+    if (std::memcmp(a.key_cells, b.key_cells, sizeof a.key_cells) != 0 ||
+        std::memcmp(a.key_counts, b.key_counts, sizeof a.key_counts) != 0 ||
+        std::memcmp(a.key_present, b.key_present, sizeof a.key_present) != 0) {
+        return ::testing::AssertionFailure() << "cells by key differ";
     }
-    if (std::memcmp(a.terms, b.terms, sizeof a.terms) != 0) {
+    // The term tree is brought up to date when it is read: compare it read.
+    static position read_a;
+    static position read_b;
+    read_a = a;
+    read_b = b;
+    position_terms(read_a);
+    position_terms(read_b);
+    if (std::memcmp(read_a.terms, read_b.terms, sizeof read_a.terms) != 0) {
         return ::testing::AssertionFailure() << "stone terms differ";
     }
     return ::testing::AssertionSuccess();
