@@ -30,16 +30,20 @@ uint8_t pattern_value(uint32_t view, int32_t rule) {
 
 void build_line_patterns(int32_t rule) {
     // Codes past the last inner pattern never occur; they read as no window.
-    if (rule == 0) {
-        for (uint32_t view = 0; view < rule0_patterns; ++view)
-            line_patterns.rule0[view] = view < inner_patterns ? pattern_value(view, 0) : 0;
-        line_patterns.built[0] = true;
-        return;
+    // Rule 0 reads no outer cell: a view with an outer bit repeats the one
+    // without, met before it.
+    uint8_t* table = line_patterns.windows[rule != 0];
+    for (uint32_t view = 0; view < view_patterns; ++view) {
+        const uint32_t inner = view & 0x1fffu;
+        if (inner >= inner_patterns) {
+            table[view] = 0;
+        } else if (rule == 0 && view != inner) {
+            table[view] = table[inner];
+        } else {
+            table[view] = pattern_value(view, rule);
+        }
     }
-    for (uint32_t view = 0; view < rule1_patterns; ++view) {
-        line_patterns.rule1[view] = (view & 0x1fffu) < inner_patterns ? pattern_value(view, 1) : 0;
-    }
-    line_patterns.built[1] = true;
+    line_patterns.built[rule != 0] = true;
 }
 
 }  // namespace mavik

@@ -10,10 +10,10 @@
 // an outer cell matters only as that, and under rule 0 not at all (the codes
 // of a rule-0 position leave both bits clear). So a
 // stone going on or off changes every neighbour's code by a sum, and what
-// count_windows gives for the line, k * 8 + n, is one lookup per view: in a
-// table of 2^13 entries for rule 0 and of 2^15 for rule 1. Both are built
-// from count_windows itself, each once per process, before the first
-// position under its rule is loaded.
+// count_windows gives for the line, k * 8 + n, is one lookup per view, in a
+// table of 2^15 entries per rule (under rule 0 the entries with an outer bit
+// repeat those without). Both are built from count_windows itself, each once
+// per process, before the first position under its rule is loaded.
 #pragma once
 
 #include <cstdint>
@@ -23,28 +23,24 @@ namespace mavik {
 constexpr int32_t inner_patterns = 6561;  // 3^8
 constexpr uint32_t front_own_bit = 1u << 13;
 constexpr uint32_t back_own_bit = 1u << 14;
-constexpr int32_t rule0_patterns = 1 << 13;
-constexpr int32_t rule1_patterns = 1 << 15;
+constexpr int32_t view_patterns = 1 << 15;
 
 struct line_pattern_tables {
     bool built[2] = {false, false};  // rule 0, rule 1
-    uint8_t rule0[rule0_patterns];
-    uint8_t rule1[rule1_patterns];
+    uint8_t windows[2][view_patterns];
 };
 
 extern line_pattern_tables line_patterns;
 
 void build_line_patterns(int32_t rule);
 
+inline const uint8_t* window_table(int32_t rule) { return line_patterns.windows[rule != 0]; }
+
 // k * 8 + n of the line for the +1 player and, through `minus`, for the -1
-// player.
-inline uint8_t line_windows(uint32_t code, int32_t rule, uint8_t& minus) {
-    if (rule == 0) {
-        minus = line_patterns.rule0[(code >> 16) & 0x1fffu];
-        return line_patterns.rule0[code & 0x1fffu];
-    }
-    minus = line_patterns.rule1[code >> 16];
-    return line_patterns.rule1[code & 0x7fffu];
+// player, from the table of the position's rule.
+inline uint8_t line_windows(uint32_t code, const uint8_t* table, uint8_t& minus) {
+    minus = table[code >> 16];
+    return table[code & 0x7fffu];
 }
 
 // The rating of a cell from its four window values by table: a pair table

@@ -110,14 +110,16 @@ stone_terms terms_with_leaf(const position& p, int32_t node, stone_terms leaf) {
 }
 
 void update_window_values(position& p, int32_t k, int32_t direction) {
-    p.window_values[k][0][direction] =
-        line_windows(p.line_codes[k][direction], p.rule, p.window_values[k][1][direction]);
+    p.window_values[k][0][direction] = line_windows(
+        p.line_codes[k][direction], window_table(p.rule), p.window_values[k][1][direction]);
 }
 
 // The window values of one direction of cell k from its line code now, for
-// both players; false when they are what the cell holds already.
-bool windows_changed(const position& p, int32_t k, int32_t direction, uint8_t fresh[2]) {
-    fresh[0] = line_windows(p.line_codes[k][direction], p.rule, fresh[1]);
+// both players by the rule's table; false when they are what the cell holds
+// already.
+bool windows_changed(const position& p, const uint8_t* table, int32_t k, int32_t direction,
+                     uint8_t fresh[2]) {
+    fresh[0] = line_windows(p.line_codes[k][direction], table, fresh[1]);
     return fresh[0] != p.window_values[k][0][direction] ||
            fresh[1] != p.window_values[k][1][direction];
 }
@@ -239,11 +241,12 @@ void for_each_line_neighbour(const position& p, int32_t x, int32_t y, Visit visi
 // off; the empty neighbours within reach rated afresh.
 void toggle_and_rate(position& p, int32_t x, int32_t y, int32_t stone, bool putting) {
     const uint32_t* terms = stone_terms_by_step(stone);
+    const uint8_t* table = window_table(p.rule);
     for_each_line_neighbour(p, x, y, [&](int32_t c, int32_t d, int32_t j) {
         const uint32_t term = terms[j];
         p.line_codes[c][d] = putting ? p.line_codes[c][d] + term : p.line_codes[c][d] - term;
         uint8_t fresh[2];
-        if (p.cells[c] != 0 || !windows_changed(p, c, d, fresh)) return;
+        if (p.cells[c] != 0 || !windows_changed(p, table, c, d, fresh)) return;
         take_windows(p, c, d, fresh);
     });
 }
@@ -340,15 +343,17 @@ void place(position& p, int32_t x, int32_t y, int32_t stone) {
         p.frames[p.frame_count++] =
             undo_frame{static_cast<uint16_t>(k), static_cast<uint16_t>(p.entry_count)};
         const uint32_t* terms = stone_terms_by_step(stone);
+        const uint8_t* table = window_table(p.rule);
+        int32_t entry_count = p.entry_count;
         for_each_line_neighbour(p, x, y, [&](int32_t c, int32_t d, int32_t j) {
             p.line_codes[c][d] += terms[j];
             // A cell whose windows the stone leaves as they were keeps its
             // ratings: nothing to change, nothing to undo.
             uint8_t fresh[2];
-            if (p.cells[c] != 0 || !windows_changed(p, c, d, fresh)) {
+            if (p.cells[c] != 0 || !windows_changed(p, table, c, d, fresh)) {
                 return;
             }
-            p.entries[p.entry_count++] =
+            p.entries[entry_count++] =
                 undo_entry{static_cast<uint16_t>(c),
                            static_cast<uint8_t>(d),
                            {p.window_values[c][0][d], p.window_values[c][1][d]},
@@ -356,6 +361,7 @@ void place(position& p, int32_t x, int32_t y, int32_t stone) {
                            {p.ratings[c][0], p.ratings[c][1]}};
             take_windows(p, c, d, fresh);
         });
+        p.entry_count = entry_count;
     } else {
         toggle_and_rate(p, x, y, stone, true);
     }
