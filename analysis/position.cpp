@@ -353,12 +353,13 @@ void place(position& p, int32_t x, int32_t y, int32_t stone) {
             if (p.cells[c] != 0 || !windows_changed(p, table, c, d, fresh)) {
                 return;
             }
-            p.entries[entry_count++] =
-                undo_entry{static_cast<uint16_t>(c),
-                           static_cast<uint8_t>(d),
-                           {p.window_values[c][0][d], p.window_values[c][1][d]},
-                           {p.rating_keys[c][0], p.rating_keys[c][1]},
-                           {p.ratings[c][0], p.ratings[c][1]}};
+            undo_entry& entry = p.entries[entry_count++];
+            entry.cell = static_cast<uint16_t>(c);
+            entry.direction = static_cast<uint8_t>(d);
+            entry.windows[0] = p.window_values[c][0][d];
+            entry.windows[1] = p.window_values[c][1][d];
+            std::memcpy(entry.keys, p.rating_keys[c], sizeof entry.keys);
+            std::memcpy(entry.ratings, p.ratings[c], sizeof entry.ratings);
             take_windows(p, c, d, fresh);
         });
         p.entry_count = entry_count;
