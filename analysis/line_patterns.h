@@ -35,7 +35,6 @@ extern line_pattern_tables line_patterns;
 void build_line_patterns(int32_t rule);
 
 // The table of a rule, read by a view's 15 bits.
-// The table of a rule, read by a view's 15 bits.
 inline const uint8_t* window_table(int32_t rule) { return line_patterns.windows[rule != 0]; }
 
 // k * 8 + n of the line for the +1 player and, through `minus`, for the -1
