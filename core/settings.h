@@ -2,6 +2,12 @@
 // positions it hands to the analysis (rule). Times are in seconds (the
 // protocol sends milliseconds); rule 1 means six or more in a row never count
 // as five. START and RESTART leave it alone, so settings hold across games.
+//
+// deep_search 1 turns on the deep mode, which searches past level 4 while
+// the move's budget lasts; max_node (expanded nodes a move) and max_depth
+// (the deepest level) bound it, 0 or less meaning no bound, and neither
+// has any effect without it. max_memory (bytes, 0: none) bounds the
+// transposition tree in both modes.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +19,10 @@ struct settings_record {
     double timeout_match = 180.0;
     double time_left = 180.0;
     int32_t rule = 1;
+    int32_t deep_search = 0;
+    int32_t max_node = 0;
+    int32_t max_depth = 0;
+    int32_t max_memory = 0;
 };
 
 extern settings_record settings;

@@ -15,6 +15,7 @@
 #include "protocol/position_entry.h"
 #include "search/clock.h"
 #include "search/levels.h"
+#include "search/search_budget.h"
 #include "search/trans_tree.h"
 
 namespace mavik {
@@ -78,6 +79,7 @@ void reset_engine() {
     reset_game_record();
     reset_settings();
     reset_levels();
+    budget = search_budget{};
     reset_hash_keys();
     search_clock = engine_clock{};
     diagnostics = diagnostics_state{};

@@ -6,6 +6,7 @@
 #include "protocol/io.h"
 #include "search/calibration.h"
 #include "search/choose_move.h"
+#include "search/deepening.h"
 #include "search/levels.h"
 
 namespace mavik {
@@ -14,7 +15,10 @@ const char* const init_error = "ERROR Board isn't initialized. Use: 'START size'
 
 namespace {
 
+// The deep mode plans its moves from the clock as it goes and needs no
+// calibration; the speed stays unmeasured for the design's mode.
 void calibrate_if_due() {
+    if (settings.deep_search != 0) return;
     if (levels.nodes_per_second == 0) levels.max_level = calibrate_level(game.board_size);
 }
 
@@ -24,7 +28,9 @@ void engine_reply() {
     calibrate_if_due();
     position engine_position;
     load_position(engine_position, game.board, game.board_size, settings.rule);
-    const cell move = choose_move(engine_position, game.engine_stone);
+    const cell move = settings.deep_search != 0
+                          ? deep_choose_move(engine_position, game.engine_stone)
+                          : choose_move(engine_position, game.engine_stone);
     place_stone(move.x, move.y, game.engine_stone);
     write_out("%d,%d\n", move.x, move.y);
 }

@@ -6,6 +6,7 @@
 #include "protocol/game_record.h"
 #include "protocol/io.h"
 #include "search/calibration.h"
+#include "search/memory_bound.h"
 
 namespace mavik {
 
@@ -20,7 +21,10 @@ void set_timeout_turn(const char*) {
 
 void set_timeout_match(const char*) { settings.timeout_match = read_milliseconds(); }
 
-void ignore_value(const char*) { read_value(); }
+void set_max_memory(const char*) {
+    settings.max_memory = read_value();
+    apply_memory_bound();
+}
 
 void set_time_left(const char*) {
     settings.time_left = read_milliseconds();
@@ -29,25 +33,40 @@ void set_time_left(const char*) {
 
 void drop_line(const char*) { discard_line(); }
 
-void set_rule(const char* key) {
+// A key whose value is 0 or 1; any other value is reported and changes nothing.
+bool set_switch(const char* key, int32_t& setting) {
     const int32_t v = read_value();
     if (v == 0 || v == 1) {
-        settings.rule = v;
-    } else {
-        write_out("MESSAGE Unknown value '%ld' in key '%s'\n", static_cast<long>(v), key);
+        setting = v;
+        return true;
     }
+    write_out("MESSAGE Unknown value '%ld' in key '%s'\n", static_cast<long>(v), key);
+    return false;
 }
+
+void set_rule(const char* key) { set_switch(key, settings.rule); }
+
+void set_deep_search(const char* key) {
+    if (set_switch(key, settings.deep_search)) apply_memory_bound();
+}
+
+void set_max_node(const char*) { settings.max_node = read_value(); }
+
+void set_max_depth(const char*) { settings.max_depth = read_value(); }
 
 }  // namespace
 
-const info_key info_keys[7] = {
+const info_key info_keys[info_key_count] = {
     {"timeout_turn", set_timeout_turn},
     {"timeout_match", set_timeout_match},
-    {"max_memory", ignore_value},
+    {"max_memory", set_max_memory},
     {"time_left", set_time_left},
     {"game_type", drop_line},
     {"rule", set_rule},
     {"folder", drop_line},
+    {"deep_search", set_deep_search},
+    {"max_node", set_max_node},
+    {"max_depth", set_max_depth},
 };
 
 int32_t read_value() {

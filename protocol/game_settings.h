@@ -1,5 +1,6 @@
 // INFO key value: the settings record, in the engine's units (seconds), and
-// the rules by which the time settings fix or lower the game's level.
+// the rules by which the time settings fix or lower the game's level. The
+// last three keys are the deep mode's; max_memory bounds the tree in both.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,9 @@ struct info_key {
     info_handler handler;
 };
 
-extern const info_key info_keys[7];
+constexpr int32_t info_key_count = 10;
+
+extern const info_key info_keys[info_key_count];
 
 int32_t cmd_info();
 

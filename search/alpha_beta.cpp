@@ -3,6 +3,7 @@
 #include "analysis/generate_moves.h"
 #include "search/hash.h"
 #include "search/levels.h"
+#include "search/search_budget.h"
 #include "search/trans_tree.h"
 
 namespace mavik {
@@ -48,7 +49,13 @@ int32_t alpha_beta(position& p, int32_t player, int32_t depth, int32_t alpha, in
 
     if (counters.clock_checks * 128 < counters.node_count) {
         ++counters.clock_checks;
-        check_time();
+        if (budget.active) {
+            check_budget();
+            // A stopped search unwinds: nothing is stored on the way up.
+            if (budget.stop) return 0;
+        } else {
+            check_time();
+        }
     }
 
     int32_t a = alpha;
@@ -64,6 +71,7 @@ int32_t alpha_beta(position& p, int32_t player, int32_t depth, int32_t alpha, in
             place(p, move.x, move.y, player);
             v = -alpha_beta(p, -player, depth + 1, -beta, -a, move.move_tag);
             remove(p, move.x, move.y);
+            if (budget.stop) return 0;
         }
         if (v > a) {
             if (v >= beta) return store_node(p, alpha, beta, beta);

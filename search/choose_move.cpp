@@ -10,29 +10,20 @@
 
 namespace mavik {
 
-namespace {
-
-// Owns the tree of one move choice, so it is released on every way out,
-// the engine's fatal stops included.
-struct tree_holder {
-    tree_holder() {
-        counters.tree = trans_new_node();
-        if (counters.tree == nullptr) {
-            write_out("ERROR No memory for root of binary tree!\n");
-            stop_engine(1);
-        }
-        trans_reset(counters.tree);
+tree_holder::tree_holder() {
+    counters.tree = trans_new_node();
+    if (counters.tree == nullptr) {
+        write_out("ERROR No memory for root of binary tree!\n");
+        stop_engine(1);
     }
-    ~tree_holder() {
-        trans_free(counters.tree);
-        counters.tree = nullptr;
-    }
-    tree_holder(const tree_holder&) = delete;
-    tree_holder& operator=(const tree_holder&) = delete;
-};
+    trans_reset(counters.tree);
+}
 
-// The move when the generator finds no candidate: none on a board without an
-// empty cell, the centre of a board without stones, else the first empty cell.
+tree_holder::~tree_holder() {
+    trans_free(counters.tree);
+    counters.tree = nullptr;
+}
+
 cell move_without_candidates(const position& p) {
     const int32_t size = p.size;
     bool has_stone = false;
@@ -58,8 +49,6 @@ cell move_without_candidates(const position& p) {
     }
     return first_empty;
 }
-
-}  // namespace
 
 cell choose_move(position& p, int32_t player) {
     counters.search_start = read_clock();

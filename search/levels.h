@@ -35,6 +35,16 @@ constexpr depth_limits level_table[5] = {
 
 constexpr int32_t top_level = 4;
 
+// The deep mode's levels: the five above, then deeper rows, each following
+// quiet moves, defences and threats further.
+constexpr depth_limits deep_level_table[] = {
+    {2, 2, 2},    {4, 4, 8},    {4, 6, 12},   {4, 6, 20},   {4, 8, 20},
+    {6, 8, 20},   {6, 10, 24},  {8, 10, 24},  {8, 12, 28},  {10, 12, 28},
+    {10, 14, 32}, {12, 14, 32}, {12, 16, 36}, {14, 16, 36}, {14, 18, 40},
+};
+constexpr int32_t deep_top_level =
+    static_cast<int32_t>(sizeof deep_level_table / sizeof deep_level_table[0]) - 1;
+
 // A speed that stands for "no time passed while measuring": every level fits.
 constexpr int32_t unbounded_speed = 2147483647;
 

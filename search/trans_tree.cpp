@@ -157,7 +157,10 @@ void drop_index() {
 bool indexed(const trans_node* root) { return root == pool.indexed_tree; }
 
 uint32_t allocate_node() {
-    if (pool.live >= pool.limit) return no_node;
+    if (pool.live >= pool.limit) {
+        ++pool.refused;
+        return no_node;
+    }
     uint32_t index = pool.free_list;
     if (index != no_node) {
         pool.free_list = node_at(index)->greater;
@@ -167,7 +170,10 @@ uint32_t allocate_node() {
         if (chunk >= static_cast<uint32_t>(pool_chunks)) return no_node;
         if (pool.chunks[chunk] == nullptr) {
             pool.chunks[chunk] = new (std::nothrow) trans_node[pool_chunk_nodes];
-            if (pool.chunks[chunk] == nullptr) return no_node;
+            if (pool.chunks[chunk] == nullptr) {
+                ++pool.refused;
+                return no_node;
+            }
         }
         ++pool.used;
     }
@@ -221,6 +227,7 @@ void reset_node_pool() {
     release_all_nodes();
     pool.limit = UINT32_MAX;
     pool.index_bits_limit = index_most_bits;
+    pool.refused = 0;
 }
 
 void prepare_node_pool() {

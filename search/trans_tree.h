@@ -11,7 +11,9 @@
 // nodes are kept on a free list for the next insertion. When the last tree
 // is released the pool gives all its memory back. `stored` marks, by a few
 // bits of the key, every key inserted since the pool was last empty: a key
-// whose mark is clear is in no tree, and a find answers at once.
+// whose mark is clear is in no tree, and a find answers at once. `limit`
+// bounds the nodes held at once (the memory bound sets it); a node past it
+// is refused, and `refused` counts the refusals.
 //
 // The pool keeps the keys of one tree, `indexed_tree`, in order in a
 // key_index: finds and insertions on that tree read a few adjacent slots of
@@ -72,6 +74,7 @@ struct node_pool {
     int32_t trees = 0;
     uint32_t limit = UINT32_MAX;                  // most nodes at once; tests lower it
     uint32_t index_bits_limit = index_most_bits;  // most homes of the index; tests lower it
+    uint64_t refused = 0;  // nodes refused for want of memory since the pool was reset
     const trans_node* indexed_tree = nullptr;
     uint32_t indexed_root = no_node;  // that tree's root, as an index into the pool
     key_index index;

@@ -1,0 +1,40 @@
+#include "search/time_plan.h"
+
+#include <algorithm>
+
+namespace mavik {
+
+move_plan plan_move(double timeout_turn, double timeout_match, double time_left, int32_t stones) {
+    move_plan plan{no_time_limit, no_time_limit};
+    if (timeout_turn > 0) {
+        const double turn_ms = timeout_turn * 1000.0;
+        const int64_t stop =
+            std::max<int64_t>(static_cast<int64_t>(turn_ms * turn_share) - turn_margin_ms,
+                              static_cast<int64_t>(turn_ms / 2));
+        plan = move_plan{stop, stop};
+    }
+    if (timeout_match > 0 && time_left < no_match_clock_seconds) {
+        const double reserve =
+            std::min(time_left * match_reserve_share, match_reserve_most_seconds);
+        const double usable_ms = std::max(0.0, (time_left - reserve) * 1000.0);
+        const int32_t moves_to_go = std::max(moves_to_go_least, moves_to_go_first - stones / 4);
+        const int64_t target = static_cast<int64_t>(usable_ms / moves_to_go);
+        const int64_t stop = static_cast<int64_t>(
+            std::min(usable_ms / 4, static_cast<double>(target) * match_stop_shares));
+        plan.target = std::min(plan.target, target);
+        plan.stop = std::min(plan.stop, stop);
+    }
+    plan.target = std::min(plan.target, plan.stop);
+    return plan;
+}
+
+bool level_fits(const move_plan& plan, int64_t elapsed_ms, int64_t nodes, int64_t expected_nodes) {
+    if (plan.target == no_time_limit) return true;
+    if (elapsed_ms >= plan.target) return false;
+    // Too quick to measure yet: the next level fits.
+    if (elapsed_ms <= 0 || nodes <= 0) return true;
+    const double expected_ms = static_cast<double>(expected_nodes) * elapsed_ms / nodes;
+    return elapsed_ms + expected_ms <= static_cast<double>(plan.target);
+}
+
+}  // namespace mavik

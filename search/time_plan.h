@@ -1,0 +1,46 @@
+// The time plan of a deep-mode move: from the time per move, the match
+// clock and the stones on the board, what the move may spend.
+//
+// move_plan (milliseconds from the start of the move choice)
+//   target  a level is started only when it is expected to end by then
+//   stop    a running level is stopped there
+//   both no_time_limit when neither a time per move nor a match clock bounds
+//   the move; target <= stop.
+//
+// The turn limit is met with a margin: the stop falls at turn_share of it,
+// less turn_margin_ms, since a manager forfeits a reply later than the
+// limit and the reply also has to reach it. The match clock is spread over
+// the moves a game may still need (fewer as the board fills), a reserve
+// kept back, and no move takes more than a quarter of what is left.
+#pragma once
+
+#include <cstdint>
+
+namespace mavik {
+
+constexpr int64_t no_time_limit = INT64_MAX;
+
+constexpr double turn_share = 0.8;
+constexpr int64_t turn_margin_ms = 50;
+// A time_left this large (managers send 2147483647 ms) is no match clock.
+constexpr double no_match_clock_seconds = 1e6;
+constexpr double match_reserve_share = 0.1;
+constexpr double match_reserve_most_seconds = 2.0;
+constexpr int32_t moves_to_go_first = 30;
+constexpr int32_t moves_to_go_least = 12;
+constexpr int32_t match_stop_shares = 3;
+
+struct move_plan {
+    int64_t target;
+    int64_t stop;
+};
+
+// Times in seconds, as the settings record holds them; timeout_turn <= 0
+// sets no limit per move, timeout_match <= 0 no match clock.
+move_plan plan_move(double timeout_turn, double timeout_match, double time_left, int32_t stones);
+
+// Whether a level expected to expand `expected_nodes` more nodes fits in
+// the plan, `elapsed_ms` into the move, having expanded `nodes` so far.
+bool level_fits(const move_plan& plan, int64_t elapsed_ms, int64_t nodes, int64_t expected_nodes);
+
+}  // namespace mavik
