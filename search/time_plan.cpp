@@ -15,12 +15,13 @@ move_plan plan_move(double timeout_turn, double timeout_match, double time_left,
     }
     if (timeout_match > 0 && time_left < no_match_clock_seconds) {
         const double reserve =
-            std::min(time_left * match_reserve_share, match_reserve_most_seconds);
+            std::min(time_left * match_reserve_share, match_reserve_most_seconds) +
+            match_reserve_fixed_seconds;
         const double usable_ms = std::max(0.0, (time_left - reserve) * 1000.0);
         const int32_t moves_to_go = std::max(moves_to_go_least, moves_to_go_first - stones / 4);
         const int64_t target = static_cast<int64_t>(usable_ms / moves_to_go);
-        const int64_t stop = static_cast<int64_t>(
-            std::min(usable_ms / 4, static_cast<double>(target) * match_stop_shares));
+        const int64_t stop = static_cast<int64_t>(std::min(
+            usable_ms / match_stop_fraction, usable_ms * match_stop_targets / moves_to_go));
         plan.target = std::min(plan.target, target);
         plan.stop = std::min(plan.stop, stop);
     }

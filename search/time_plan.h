@@ -11,7 +11,9 @@
 // less turn_margin_ms, since a manager forfeits a reply later than the
 // limit and the reply also has to reach it. The match clock is spread over
 // the moves a game may still need (fewer as the board fills), a reserve
-// kept back, and no move takes more than a quarter of what is left.
+// kept back (a share of the clock and a fixed half second, which pays for
+// the replies themselves once the clock runs low: below it only level 0 is
+// searched), and no move takes more than a fifth of what is usable.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +28,11 @@ constexpr int64_t turn_margin_ms = 50;
 constexpr double no_match_clock_seconds = 1e6;
 constexpr double match_reserve_share = 0.1;
 constexpr double match_reserve_most_seconds = 2.0;
+constexpr double match_reserve_fixed_seconds = 0.5;
 constexpr int32_t moves_to_go_first = 30;
-constexpr int32_t moves_to_go_least = 12;
-constexpr int32_t match_stop_shares = 3;
+constexpr int32_t moves_to_go_least = 15;
+constexpr int32_t match_stop_targets = 3;
+constexpr int32_t match_stop_fraction = 5;
 
 struct move_plan {
     int64_t target;

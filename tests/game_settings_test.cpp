@@ -11,6 +11,7 @@
 #include "protocol/game_record.h"
 #include "protocol/io.h"
 #include "search/levels.h"
+#include "search/trans_tree.h"
 #include "test_support.h"
 
 using namespace mavik;
@@ -280,5 +281,73 @@ const protocol_case protocol_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(info, info_protocol_case, ::testing::ValuesIn(protocol_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The deep mode's keys and max_memory: stored as given, bad values refused
+// like those of rule.
+struct deep_key_case {
+    const char* name;
+    std::string input;  // what follows the word INFO
+    const char* out;
+    int32_t deep_search;
+    int32_t max_node;
+    int32_t max_depth;
+    int32_t max_memory;
+    const char* rest;
+};
+
+class deep_key_test : public settings_test, public ::testing::WithParamInterface<deep_key_case> {};
+
+TEST_P(deep_key_test, stores_the_value_or_refuses_it) {
+    const deep_key_case& c = GetParam();
+    feed(c.input);
+    EXPECT_EQ(cmd_info(), 0);
+    EXPECT_EQ(out(), c.out);
+    EXPECT_EQ(settings.deep_search, c.deep_search);
+    EXPECT_EQ(settings.max_node, c.max_node);
+    EXPECT_EQ(settings.max_depth, c.max_depth);
+    EXPECT_EQ(settings.max_memory, c.max_memory);
+    EXPECT_EQ(unread(), c.rest);
+    EXPECT_DOUBLE_EQ(settings.timeout_turn, 30.0);
+    EXPECT_EQ(settings.rule, 1);
+}
+
+const deep_key_case deep_key_cases[] = {
+    {"deep_search_on", " deep_search 1\n", "", 1, 0, 0, 0, "\n"},
+    {"deep_search_off", " deep_search 0\n", "", 0, 0, 0, 0, "\n"},
+    {"deep_search_2_is_refused", " deep_search 2 x\n",
+     "MESSAGE Unknown value '2' in key 'deep_search'\n", 0, 0, 0, 0, " x\n"},
+    {"unreadable_deep_search_writes_both_messages", " deep_search on\nnext",
+     "ERROR i/o value\nMESSAGE Unknown value '-1' in key 'deep_search'\n", 0, 0, 0, 0, "next"},
+    {"max_node", " max_node 20000\n", "", 0, 20000, 0, 0, "\n"},
+    {"max_node_saturates", " max_node 99999999999\n", "", 0, 2147483647, 0, 0, "\n"},
+    {"unreadable_max_node_counts_as_minus_1", " max_node many\nnext", "ERROR i/o value\n", 0, -1, 0,
+     0, "next"},
+    {"max_depth", " max_depth 7\n", "", 0, 0, 7, 0, "\n"},
+    {"unreadable_max_depth_counts_as_minus_1", " max_depth deep\nnext", "ERROR i/o value\n", 0, 0,
+     -1, 0, "next"},
+    {"max_memory", " max_memory 367001600\n", "", 0, 0, 0, 367001600, "\n"},
+    {"unreadable_max_memory_counts_as_minus_1", " max_memory lots\nnext", "ERROR i/o value\n", 0, 0,
+     0, -1, "next"},
+};
+
+INSTANTIATE_TEST_SUITE_P(info, deep_key_test, ::testing::ValuesIn(deep_key_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(settings_test, max_memory_and_deep_search_bound_the_tree) {
+    EXPECT_EQ(pool.limit, UINT32_MAX);  // the design's mode without a bound
+    EXPECT_EQ(run_loop("INFO max_memory 67108864\n"), 0);
+    const uint32_t bounded = pool.limit;
+    EXPECT_LT(bounded, 67108864u / sizeof(trans_node));
+    EXPECT_GT(bounded, 1000000u);
+    EXPECT_EQ(run_loop("INFO max_memory 0\n"), 0);
+    EXPECT_EQ(pool.limit, UINT32_MAX);
+    // The deep mode bounds itself when the manager does not.
+    EXPECT_EQ(run_loop("INFO deep_search 1\n"), 0);
+    EXPECT_LT(pool.limit, 367001600u / sizeof(trans_node));
+    EXPECT_GT(pool.limit, bounded);
+    EXPECT_EQ(run_loop("INFO deep_search 0\n"), 0);
+    EXPECT_EQ(pool.limit, UINT32_MAX);
+    EXPECT_EQ(out(), "");
+}
 
 }  // namespace
