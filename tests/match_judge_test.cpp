@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -177,6 +178,78 @@ TEST(match_judge, engine_lines_are_messages_moves_or_faults) {
     }
 }
 
+TEST(match_judge, depth_notices_give_their_level_and_other_lines_none) {
+    const struct {
+        const char* line;
+        std::optional<int32_t> level;
+    } cases[] = {
+        {"MESSAGE Depth 7 value 13 move 5,7 nodes 204751 time 429 ms", 7},
+        {"MESSAGE Depth 0 value -40 move 7,8 nodes 472 time 1 ms\r", 0},
+        {"MESSAGE Depth 12", 12},
+        {"MESSAGE Depth 99999999999 value 0", 2147483647},
+        {"MESSAGE Depth -1 value 0", std::nullopt},
+        {"MESSAGE Depth x value 0", std::nullopt},
+        {"MESSAGE Depth 7x value 0", std::nullopt},
+        {"MESSAGE Depth 7,8", std::nullopt},
+        {"MESSAGE Depth ", std::nullopt},
+        {"MESSAGE Depth", std::nullopt},
+        {"MESSAGE Depth  7", std::nullopt},
+        {"MESSAGE Depths 7", std::nullopt},
+        {"MESSAGE depth 7", std::nullopt},
+        {"MESSAGE Level...4", std::nullopt},
+        {"MESSAGE Value...13", std::nullopt},
+        {"Depth 7", std::nullopt},
+        {"7,8", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(read_depth_level(c.line), c.level) << "'" << c.line << "'";
+    }
+}
+
+TEST(match_judge, depth_summaries_name_the_median_of_the_deepest_levels) {
+    const struct {
+        std::vector<int32_t> depths;
+        const char* summary;
+    } cases[] = {
+        {{}, ""},
+        {{5}, "median depth 5 over 1 searched move"},
+        {{9, 1, 4}, "median depth 4 over 3 searched moves"},
+        {{7, 2, 8, 4}, "median depth 5.5 over 4 searched moves"},
+        {{6, 0, 6, 9}, "median depth 6 over 4 searched moves"},
+        {{0, 0}, "median depth 0 over 2 searched moves"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(depth_summary(c.depths), c.summary) << c.summary;
+    }
+}
+
+TEST(match_judge, info_texts_are_a_key_and_a_value_on_one_line) {
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"deep_search 1", true},
+        {"max_memory 367001600", true},
+        {"folder C:\\engines\\my dir", true},
+        {"a b", true},
+        {"", false},
+        {"deep_search", false},
+        {"deep_search ", false},
+        {" deep_search 1", false},
+        {"deep_search  1", false},
+        {"deep_search 1 ", false},
+        {"deep_search 1\nBEGIN", false},
+        {"deep_search 1\r", false},
+        {"deep_search\t1", false},
+        {"max_node 5\x01", false},
+        {"max_node 5\x7f", false},
+        {"folder \xc3\xa9", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_info_text(c.text), c.accepted) << quoted(c.text);
+    }
+}
+
 TEST(match_judge, a_reply_is_late_past_the_turn_limit_and_a_second_or_the_match_clock) {
     const struct {
         const char* name;
@@ -231,13 +304,20 @@ TEST(match_judge, first_move_is_asked_with_begin_or_a_board_block_marked_for_the
     EXPECT_EQ(first_move_request({{7, 7}, {8, 8}, {6, 9}}), "BOARD\n7,7,2\n8,8,1\n6,9,2\nDONE\n");
 }
 
-TEST(match_judge, games_open_with_the_settings_in_order) {
+TEST(match_judge, games_open_with_the_settings_in_order_then_each_engines_own) {
     match_settings settings;
     settings.rule = 0;
     settings.times = time_rules{500, 30000};
-    EXPECT_EQ(game_settings(settings),
-              "INFO rule 0\nINFO timeout_turn 500\nINFO timeout_match 30000\n"
-              "INFO max_memory 83886080\n");
+    const std::string driver_lines =
+        "INFO rule 0\nINFO timeout_turn 500\nINFO timeout_match 30000\n"
+        "INFO max_memory 83886080\n";
+    EXPECT_EQ(game_settings(settings, 0), driver_lines);
+    EXPECT_EQ(game_settings(settings, 1), driver_lines);
+    settings.infos[0] = {"deep_search 1", "max_memory 367001600"};
+    settings.infos[1] = {"max_node 50000"};
+    EXPECT_EQ(game_settings(settings, 0),
+              driver_lines + "INFO deep_search 1\nINFO max_memory 367001600\n");
+    EXPECT_EQ(game_settings(settings, 1), driver_lines + "INFO max_node 50000\n");
     EXPECT_EQ(time_left_value(settings.times, 1234), 1234);
     EXPECT_EQ(time_left_value(settings.times, -5), 0);
     EXPECT_EQ(time_left_value(time_rules{500, 0}, 0), 2147483647);

@@ -1,11 +1,14 @@
-// The match driver playing: the engine against itself, engines that break a
-// manager's rules (small shell scripts), and the driver's command line.
+// The match driver playing: the engine against itself (also in deep mode),
+// engines that break a manager's rules (small shell scripts), and the
+// driver's command line.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/match/match.h"
 
@@ -115,6 +118,83 @@ TEST(match_play, an_engine_that_cannot_start_forfeits_every_game) {
     ASSERT_FALSE(result.faults.empty());
     EXPECT_EQ(result.faults[0].what.rfind("ABOUT: the engine exited with status 127", 0), 0u)
         << result.faults[0].what;
+}
+
+// An engine that writes depth notices out of order before each move: the
+// deepest is 6 on its odd moves and 1 on its even ones, the last always 0.
+TEST(match_play, the_deepest_depth_notice_of_each_move_is_kept) {
+    const std::string notices =
+        "echo \"MESSAGE Depth 1 value 0\"; echo \"MESSAGE Depth $((i%2*5+1)) value 3\"; "
+        "echo \"MESSAGE Value...3\"; echo \"MESSAGE Depth 0\"; echo $i,0";
+    match_settings settings = settings_for(MAVIK_ENGINE_PATH, fake_engine("echo OK", notices), 1);
+    std::ostringstream log;
+    const match_result result = play_match(settings, log);
+    EXPECT_TRUE(result.engines[0].depths.empty());
+    const std::vector<int32_t>& depths = result.engines[1].depths;
+    ASSERT_GE(depths.size(), 2u) << log.str();
+    for (std::size_t move = 0; move < depths.size(); ++move) {
+        EXPECT_EQ(depths[move], move % 2 == 0 ? 6 : 1) << "move " << move + 1;
+    }
+}
+
+struct driver_run {
+    int status;          // the exit status, -1 when it did not exit
+    std::string output;  // standard output and error
+};
+
+driver_run run_driver(const std::string& arguments) {
+    const std::string command = MAVIK_MATCH_PATH " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    driver_run run{-1, ""};
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    return run;
+}
+
+const std::string match_arguments = MAVIK_ENGINE_PATH
+    " " MAVIK_ENGINE_PATH " 15 1 0 0 " MAVIK_SOURCE_DIR "/tools/match/openings.txt 2";
+
+// Engine 1 in deep mode on a node budget, engine 2 at level 0; only engine 1
+// writes depth notices.
+TEST(match_play, an_engine_given_info_lines_plays_in_deep_mode_and_reports_its_depth) {
+    const driver_run run =
+        run_driver("--info1 'deep_search 1' --info1 'max_node 2000' " + match_arguments);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\nfaults: none\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nengine 1: median depth "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("\nengine 2: median depth "), std::string::npos) << run.output;
+}
+
+// None of the texts would turn on an unbounded search if it got through: a
+// driver that let one pass would still end its games quickly.
+TEST(match_play, info_texts_that_are_not_a_key_and_a_value_are_refused) {
+    const struct {
+        const char* name;
+        std::string options;  // before the match arguments, quoted for the shell
+    } cases[] = {
+        {"a line break", "--info1 'max_node 2000\nBEGIN'"},
+        {"empty", "--info2 ''"},
+        {"a key without a value", "--info1 max_node"},
+        {"a key and a space", "--info1 'max_node '"},
+        {"a control character", "--info2 'max_node 2000\x1b'"},
+        {"a tab", "--info1 'max_node\t2000'"},
+        {"a good text then a bad one", "--info1 'max_node 2000' --info1 'max_depth\r'"},
+        {"an unknown option", "--info3 'max_node 2000'"},
+    };
+    for (const auto& c : cases) {
+        const driver_run run = run_driver(c.options + " " + match_arguments);
+        EXPECT_EQ(run.status, 2) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find("usage: mavik-match [--info1 TEXT]..."), std::string::npos)
+            << c.name << ": " << run.output;
+    }
+    // The option's text missing at the end.
+    const driver_run run = run_driver(match_arguments + " --info2");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("--info2 needs a text"), std::string::npos) << run.output;
 }
 
 TEST(match_play, bad_arguments_print_the_usage_and_give_status_2) {

@@ -85,6 +85,18 @@ engine_line read_engine_line(std::string_view line) {
     return {line_kind::other, {}};
 }
 
+std::optional<int32_t> read_depth_level(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    constexpr std::string_view prefix = "MESSAGE Depth ";
+    if (line.substr(0, prefix.size()) != prefix) return std::nullopt;
+    std::size_t at = prefix.size();
+    int32_t level = 0;
+    // A level has no sign.
+    if (at == line.size() || line[at] == '-' || !read_number(line, at, level)) return std::nullopt;
+    if (at < line.size() && line[at] != ' ') return std::nullopt;
+    return level;
+}
+
 time_verdict judge_reply_time(const time_rules& rules, int64_t time_left_ms, int64_t elapsed_ms) {
     if (rules.turn_ms > 0 && elapsed_ms > rules.turn_ms + turn_grace_ms) {
         return time_verdict::turn_limit_passed;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,12 @@ struct engine_line {
 };
 
 engine_line read_engine_line(std::string_view line);
+
+// The level of "MESSAGE Depth <level> ...", the notice an engine in deep
+// mode writes per completed level (the level a decimal number, followed by
+// a space or the end of the line; a trailing "\r" is dropped); nothing for
+// any other line.
+std::optional<int32_t> read_depth_level(std::string_view line);
 
 // The time rules, in milliseconds; 0 sets no limit. A reply is late when it
 // comes more than a second after the turn limit, or after the match time the

@@ -1,26 +1,39 @@
 // mavik-match: plays a match between two engines as a tournament manager
 // does, and reports wins, losses, draws, every fault, the latest reply and
-// the peak memory of each engine. Exit status: 0 without faults, 1 after
+// the peak memory of each engine, and the median depth of an engine that
+// writes MESSAGE Depth lines. Exit status: 0 without faults, 1 after
 // any fault, 2 on bad arguments or a bad openings file.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tools/match/match.h"
 
 namespace {
 
 const char usage[] =
-    "usage: mavik-match ENGINE1 ENGINE2 SIZE RULE TURN_MS MATCH_MS OPENINGS GAMES\n"
+    "usage: mavik-match [--info1 TEXT]... [--info2 TEXT]... ENGINE1 ENGINE2 SIZE RULE TURN_MS "
+    "MATCH_MS OPENINGS GAMES\n"
     "  ENGINE1, ENGINE2  engine command lines (run by /bin/sh), e.g. 'build/pbrain-mavik'\n"
     "  SIZE              board lines, 5 to 100 (engines take 15 to 20)\n"
     "  RULE              0: five or more in a row win; 1: exactly five\n"
     "  TURN_MS           time per move in ms (0: no limit, engines play fast)\n"
     "  MATCH_MS          time per game and engine in ms (0: no match clock)\n"
     "  OPENINGS          openings file (tools/match/openings.txt)\n"
-    "  GAMES             number of games; each opening is played twice, colours swapped\n";
+    "  GAMES             number of games; each opening is played twice, colours swapped\n"
+    "  --info1, --info2  'KEY VALUE', sent as INFO KEY VALUE to engine 1 or 2 at the start\n"
+    "                    of every game, after the driver's own INFO lines (so it may override\n"
+    "                    them), e.g. --info1 'deep_search 1'; repeatable, anywhere\n";
+
+int usage_error(const std::string& why) {
+    if (!why.empty()) std::cerr << "mavik-match: " << why << "\n";
+    std::cerr << usage;
+    return 2;
+}
 
 bool read_number(const char* text, int64_t low, int64_t high, int64_t& value) {
     if (*text == '\0') return false;
@@ -40,40 +53,59 @@ std::string share_text(int64_t reply_ms, int64_t limit_ms) {
 
 int main(int argc, char** argv) {
     using namespace mavik::match;
+    match_settings settings;
+    std::vector<const char*> arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--info1" || word == "--info2") {
+            if (i + 1 == argc) return usage_error(std::string(word) + " needs a text");
+            const char* text = argv[++i];
+            if (!is_info_text(text)) {
+                return usage_error(std::string(word) + " " + quoted(text) +
+                                   " is not a key and a value");
+            }
+            settings.infos[word == "--info1" ? 0 : 1].push_back(text);
+        } else if (word.substr(0, 2) == "--") {
+            return usage_error("unknown option " + quoted(argv[i]));
+        } else {
+            arguments.push_back(argv[i]);
+        }
+    }
     int64_t size = 0;
     int64_t rule = 0;
     int64_t turn_ms = 0;
     int64_t match_ms = 0;
     int64_t games = 0;
-    if (argc != 9 || !read_number(argv[3], 5, 100, size) || !read_number(argv[4], 0, 1, rule) ||
-        !read_number(argv[5], 0, 2147483647, turn_ms) ||
-        !read_number(argv[6], 0, 2147483647, match_ms) ||
-        !read_number(argv[8], 1, 1000000, games) || *argv[1] == '\0' || *argv[2] == '\0') {
-        std::cerr << usage;
-        return 2;
+    if (arguments.size() != 8 || !read_number(arguments[2], 5, 100, size) ||
+        !read_number(arguments[3], 0, 1, rule) ||
+        !read_number(arguments[4], 0, 2147483647, turn_ms) ||
+        !read_number(arguments[5], 0, 2147483647, match_ms) ||
+        !read_number(arguments[7], 1, 1000000, games) || *arguments[0] == '\0' ||
+        *arguments[1] == '\0') {
+        return usage_error("");
     }
-    match_settings settings;
-    settings.commands[0] = argv[1];
-    settings.commands[1] = argv[2];
+    const char* const openings_path = arguments[6];
+    settings.commands[0] = arguments[0];
+    settings.commands[1] = arguments[1];
     settings.size = static_cast<int32_t>(size);
     settings.rule = static_cast<int32_t>(rule);
     settings.times = time_rules{turn_ms, match_ms};
     settings.games = static_cast<int32_t>(games);
 
-    std::ifstream file(argv[7]);
+    std::ifstream file(openings_path);
     if (!file) {
-        std::cerr << "mavik-match: cannot read " << argv[7] << "\n";
+        std::cerr << "mavik-match: cannot read " << openings_path << "\n";
         return 2;
     }
     std::string error;
     if (!read_openings(file, settings.openings, error)) {
-        std::cerr << "mavik-match: " << argv[7] << ": " << error << "\n";
+        std::cerr << "mavik-match: " << openings_path << ": " << error << "\n";
         return 2;
     }
     for (const opening& o : settings.openings) {
         std::vector<stone_move> stones;
         if (!place_opening(o, settings.size, settings.rule, stones, error)) {
-            std::cerr << "mavik-match: " << argv[7] << ": " << error << "\n";
+            std::cerr << "mavik-match: " << openings_path << ": " << error << "\n";
             return 2;
         }
     }
@@ -86,6 +118,10 @@ int main(int argc, char** argv) {
                   << r.latest_reply_ms << " ms" << share_text(r.latest_reply_ms, turn_ms)
                   << ", peak memory " << r.peak_kib << " KiB: " << settings.commands[e] << " ["
                   << r.name << "]\n";
+    }
+    for (int32_t e = 0; e < 2; ++e) {
+        const std::string depths = depth_summary(result.engines[e].depths);
+        if (!depths.empty()) std::cout << "engine " << e + 1 << ": " << depths << "\n";
     }
     if (result.faults.empty()) {
         std::cout << "faults: none\n";

@@ -20,16 +20,55 @@ std::string first_move_request(const std::vector<stone_move>& stones) {
     return request + "DONE\n";
 }
 
-std::string game_settings(const match_settings& settings) {
-    return "INFO rule " + std::to_string(settings.rule) + "\nINFO timeout_turn " +
-           std::to_string(settings.times.turn_ms) + "\nINFO timeout_match " +
-           std::to_string(settings.times.match_ms) + "\nINFO max_memory " +
-           std::to_string(settings.max_memory) + "\n";
+std::string game_settings(const match_settings& settings, int32_t engine) {
+    std::string text = "INFO rule " + std::to_string(settings.rule) + "\nINFO timeout_turn " +
+                       std::to_string(settings.times.turn_ms) + "\nINFO timeout_match " +
+                       std::to_string(settings.times.match_ms) + "\nINFO max_memory " +
+                       std::to_string(settings.max_memory) + "\n";
+    for (const std::string& info : settings.infos[engine])
+        text += "INFO " + info + "\n";
+    return text;
+}
+
+bool is_info_text(std::string_view text) {
+    const auto printable = [](char c) { return c >= 0x20 && c < 0x7f; };
+    const std::size_t space = text.find(' ');
+    if (space == 0 || space == std::string_view::npos) return false;
+    const std::string_view value = text.substr(space + 1);
+    return std::all_of(text.begin(), text.end(), printable) && !value.empty() &&
+           value.front() != ' ' && value.back() != ' ';
+}
+
+std::string depth_summary(std::vector<int32_t> depths) {
+    if (depths.empty()) return "";
+    const std::size_t n = depths.size();
+    std::sort(depths.begin(), depths.end());
+    // Twice the median, so that the mean of two middle levels stays exact.
+    const int64_t twice =
+        n % 2 == 1 ? 2 * int64_t{depths[n / 2]} : int64_t{depths[n / 2 - 1]} + depths[n / 2];
+    const std::string median = std::to_string(twice / 2) + (twice % 2 != 0 ? ".5" : "");
+    return "median depth " + median + " over " + std::to_string(n) + " searched move" +
+           (n == 1 ? "" : "s");
 }
 
 int64_t time_left_value(const time_rules& times, int64_t time_left_ms) {
     if (times.match_ms <= 0) return std::numeric_limits<int32_t>::max();
     return std::max<int64_t>(time_left_ms, 0);
+}
+
+std::string quoted(const std::string& line) {
+    std::string shown;
+    for (unsigned char c : line.substr(0, 80)) {
+        if (c >= 0x20 && c < 0x7f) {
+            shown += static_cast<char>(c);
+        } else {
+            static const char digits[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += digits[c >> 4];
+            shown += digits[c & 15];
+        }
+    }
+    return "'" + shown + (line.size() > 80 ? "...'" : "'");
 }
 
 namespace {
@@ -51,21 +90,6 @@ void add_fault(match_state& state, int32_t engine, const std::string& what) {
     ++state.result.engines[engine].faults;
     state.log << (state.game > 0 ? "game " + std::to_string(state.game) + ", " : std::string())
               << "engine " << engine + 1 << " fault: " << what << "\n";
-}
-
-std::string quoted(const std::string& line) {
-    std::string shown;
-    for (unsigned char c : line.substr(0, 80)) {
-        if (c >= 0x20 && c < 0x7f) {
-            shown += static_cast<char>(c);
-        } else {
-            static const char digits[] = "0123456789abcdef";
-            shown += "\\x";
-            shown += digits[c >> 4];
-            shown += digits[c & 15];
-        }
-    }
-    return "'" + shown + (line.size() > 80 ? "...'" : "'");
 }
 
 void stop_player(match_state& state, int32_t e, int64_t wait_ms) {
@@ -90,9 +114,10 @@ void check_idle(match_state& state, int32_t idle) {
 enum class wait_end { line, ended, silent };
 
 // Waits for engine e's next line that is not a MESSAGE, at most wait_ms
-// after `asked`.
+// after `asked`; raises `deepest`, when given, to the level of each MESSAGE
+// Depth line on the way.
 wait_end wait_for_line(match_state& state, int32_t e, int64_t asked, int64_t wait_ms,
-                       std::string& line) {
+                       std::string& line, int32_t* deepest = nullptr) {
     engine_process& engine = state.engines[e];
     std::vector<engine_process*> all;
     for (int32_t i = 0; i < 2; ++i) {
@@ -101,7 +126,11 @@ wait_end wait_for_line(match_state& state, int32_t e, int64_t asked, int64_t wai
     while (true) {
         check_idle(state, 1 - e);
         while (std::optional<std::string> next = take_line(engine)) {
-            if (read_engine_line(*next).kind == line_kind::message) continue;
+            if (read_engine_line(*next).kind == line_kind::message) {
+                const std::optional<int32_t> level = read_depth_level(*next);
+                if (deepest != nullptr && level) *deepest = std::max(*deepest, *level);
+                continue;
+            }
             line = *next;
             return wait_end::line;
         }
@@ -223,8 +252,8 @@ void play_game(match_state& state) {
             return;
         }
     }
-    for (engine_process& engine : state.engines)
-        send_text(engine, game_settings(settings));
+    for (int32_t e = 0; e < 2; ++e)
+        send_text(state.engines[e], game_settings(settings, e));
     if (idle_forfeit(state)) return;
 
     int64_t time_left[2] = {settings.times.match_ms, settings.times.match_ms};
@@ -244,7 +273,8 @@ void play_game(match_state& state) {
         const int64_t asked = now_ms();
         const int64_t wait = reply_wait_ms(settings.times, time_left[e], no_limit_ms);
         std::string line;
-        const wait_end end = wait_for_line(state, e, asked, wait, line);
+        int32_t deepest = -1;
+        const wait_end end = wait_for_line(state, e, asked, wait, line, &deepest);
         if (end != wait_end::line) {
             fault_no_line(state, e, end, wait, asked_for);
             forfeit(state, e, end == wait_end::ended ? "it ended" : "no move in time");
@@ -260,6 +290,7 @@ void play_game(match_state& state) {
             forfeit(state, e, "a line that is not a move");
             return;
         }
+        if (deepest >= 0) record.depths.push_back(deepest);
         if (elapsed > record.latest_reply_ms) record.latest_reply_ms = elapsed;
         const time_verdict verdict = judge_reply_time(settings.times, time_left[e], elapsed);
         if (verdict != time_verdict::in_time) {

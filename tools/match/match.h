@@ -3,7 +3,8 @@
 // Both engines are started once and kept for all their games (one that
 // faults is restarted for the next game). Each is sent ABOUT once, then for
 // every game START, INFO rule, timeout_turn, timeout_match and max_memory,
-// and INFO time_left before each of its moves. Its first move of a game is
+// then the INFO lines given for that engine (which may override those), and
+// INFO time_left before each of its moves. Its first move of a game is
 // asked for with BEGIN on an empty board and otherwise with a BOARD block of
 // every stone in the order played; each later move with TURN. Game g (from
 // 1) starts from opening (g - 1) / 2 of the list, repeated as needed; in
@@ -14,11 +15,15 @@
 // the board or on a stone, a reply later than the time rules allow, or an
 // engine that ends. The match clock runs per game: each engine starts every
 // game with the whole match time and spends what its replies take.
+//
+// MESSAGE lines are skipped but for one kind: the deepest "MESSAGE Depth"
+// level an engine writes before a move is kept for that move.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/match/judge.h"
@@ -28,6 +33,9 @@ namespace mavik::match {
 
 struct match_settings {
     std::string commands[2];
+    // Per engine, "key value" texts sent as INFO lines at the start of every
+    // game, after the driver's own.
+    std::vector<std::string> infos[2];
     int32_t size = 15;
     int32_t rule = 1;
     time_rules times;
@@ -51,6 +59,8 @@ struct engine_record {
     int32_t faults = 0;
     int64_t latest_reply_ms = -1;  // the slowest move, -1 before any
     int64_t peak_kib = 0;
+    // Per move that wrote MESSAGE Depth lines, the deepest level among them.
+    std::vector<int32_t> depths;
 };
 
 struct fault_record {
@@ -72,8 +82,25 @@ match_result play_match(const match_settings& settings, std::ostream& log);
 // stones of the side to move marked 1 and the others 2.
 std::string first_move_request(const std::vector<stone_move>& stones);
 
-// The commands that open a game after START has been answered.
-std::string game_settings(const match_settings& settings);
+// The commands that open a game for engine 0 or 1 after START has been
+// answered: the driver's INFO lines, then the engine's own.
+std::string game_settings(const match_settings& settings, int32_t engine);
+
+// Whether `text` may follow "INFO " on a line of its own: a key of printable
+// ASCII characters other than space, one space, and a value of printable
+// ASCII characters that neither starts nor ends with a space. Line breaks and
+// other control characters are refused, as they would end the line and
+// start a command of their own.
+bool is_info_text(std::string_view text);
+
+// A line as reports show it: in quotes, cut after 80 characters, bytes
+// other than printable ASCII as \xNN.
+std::string quoted(const std::string& line);
+
+// "median depth <m> over <n> searched moves" for the deepest levels of an
+// engine's moves (m the mean of the two middle levels for an even n), or
+// "" when there are none.
+std::string depth_summary(std::vector<int32_t> depths);
 
 // time_left as sent to an engine: its match time left, or the largest value
 // when the match has no clock.
