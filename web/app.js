@@ -19,6 +19,7 @@
   const statusElement = $('status');
   const takeBackButton = $('take-back');
   const moveLine = /^(\d+),(\d+)$/;
+  const depthLine = /^Depth (\d+) value (-?\d+) move \d+,\d+ nodes (\d+) time \d+ ms$/;
 
   let game = null;
   let worker = null;
@@ -65,6 +66,8 @@
   function newGame() {
     const size = Number($('size').value);
     const rule = Number($('rule').value);
+    const deep = Number($('search').value);
+    fitTimeToSearch();
     const time = Number($('time').value);
     const humanSide = $('first').value === 'human' ? 1 : 2;
     // A game in progress may have the engine searching: a fresh engine
@@ -87,12 +90,18 @@
     buildBoard();
     render('Starting a new game…');
     const current = game;
-    ask(`START ${size}\nINFO rule ${rule}\nINFO timeout_turn ${time}\n`).then((answer) => {
+    // The settings hold across games, so every one is sent for each. The page
+    // keeps no match clock: the time per move alone bounds a deep search.
+    const setup =
+      `START ${size}\nINFO rule ${rule}\nINFO timeout_match 0\nINFO timeout_turn ${time}\n` +
+      `INFO deep_search ${deep}\n`;
+    ask(setup).then((answer) => {
       if (game !== current || answer.dropped) return;
       if (!checkAnswer(answer, false)) return;
       if (humanSide === 1) {
         game.phase = 'human';
-        render(`New game on ${size} × ${size}. Your move: you play black.`);
+        const mode = deep ? ', deep search' : '';
+        render(`New game on ${size} × ${size}${mode}. Your move: you play black.`);
       } else {
         engineMove('BEGIN\n');
       }
@@ -121,9 +130,9 @@
     if (!game.synced) {
       // RESTART makes the engine measure its speed again, so the time per
       // move is sent again after it (a time of 0 fixes level 0 only when it
-      // comes after START or RESTART). The first stone listed belongs to the
-      // side that moved first; the engine then moves for the side to move,
-      // its own.
+      // comes after START or RESTART); the other settings, the search among
+      // them, hold across it. The first stone listed belongs to the side that
+      // moved first; the engine then moves for the side to move, its own.
       command =
         `RESTART\nINFO timeout_turn ${game.time}\nBOARD\n` +
         game.moves.map(([mx, my], i) => `${mx},${my},${i % 2 === 0 ? 1 : 2}\n`).join('') +
@@ -139,7 +148,8 @@
     const current = game;
     ask(command).then((answer) => {
       if (game !== current || answer.dropped) return;
-      if (!checkAnswer(answer, true)) return;
+      const notices = checkAnswer(answer, true);
+      if (!notices) return;
       const [, x, y] = moveLine.exec(answer.out.filter((line) => moveLine.test(line))[0]);
       const mx = Number(x);
       const my = Number(y);
@@ -150,37 +160,39 @@
       place(mx, my);
       if (finishIfOver()) return;
       game.phase = 'human';
-      render(`The engine played ${mx},${my}. Your move.`);
+      const depth = notices.depth ? ` at depth ${notices.depth}` : '';
+      render(`The engine played ${mx},${my}${depth}. Your move.`);
     });
   }
 
-  // Takes the answer's notices; false (and the game stopped) when the engine
-  // failed, ended, or did not answer as expected.
+  // Takes the answer's notices and returns what addNotices read from them;
+  // null (and the game stopped) when the engine failed, ended, or did not
+  // answer as expected.
   function checkAnswer(answer, wantMove) {
     if (answer.failure) {
       fail(`The engine failed: ${answer.failure}`);
-      return false;
+      return null;
     }
     const notes = [];
     for (const line of answer.out) {
       if (line.startsWith('MESSAGE ')) notes.push(line.slice(8));
     }
     const move = answer.out.find((line) => moveLine.test(line));
-    addNotices(move ? `Move ${game.moves.length + 1} at ${move}` : 'New game', notes);
+    const read = addNotices(move ? `Move ${game.moves.length + 1} at ${move}` : 'New game', notes);
     const errors = answer.out.filter((line) => line.startsWith('ERROR'));
     if (errors.length > 0) {
       fail(`The engine answered: ${errors.join(' ')}`);
-      return false;
+      return null;
     }
     if (answer.status !== null) {
       fail(`The engine stopped (status ${answer.status}).`);
-      return false;
+      return null;
     }
     if (wantMove && answer.out.filter((line) => moveLine.test(line)).length !== 1) {
       fail(`The engine did not answer with a move: ${answer.out.join(' ')}`);
-      return false;
+      return null;
     }
-    return true;
+    return read;
   }
 
   function fail(message) {
@@ -345,25 +357,58 @@
   function clearNotices() {
     $('notices').replaceChildren();
     $('level').textContent = '–';
+    $('depth').textContent = '–';
     $('value').textContent = '–';
   }
 
   // One entry per answer of the engine: what it answered, with its notices
-  // (the levels it searched at, the values of its searched moves).
+  // (the levels it searched at, the values of its searched moves). The deep
+  // search writes a line for each depth it completes; the notice keeps the
+  // deepest, "depth 7, value 12, 123456 nodes" (the nodes of all its depths),
+  // and the move's value after it only when that differs, found in a depth
+  // cut short. Returns { depth }, the deepest depth or null.
   function addNotices(title, notes) {
     const list = $('notices');
-    const texts = notes.map((note) => {
+    const texts = [];
+    let deepest = null;
+    let deepestAt = -1;
+    for (const note of notes) {
       const level = /^Level\.\.\.(-?\d+)$/.exec(note);
       const value = /^Value\.\.\.(-?\d+)$/.exec(note);
-      if (level) $('level').textContent = level[1];
-      if (value) $('value').textContent = value[1];
-      return level ? `level ${level[1]}` : value ? `value ${value[1]}` : note;
-    });
+      const depth = depthLine.exec(note);
+      if (level) {
+        $('level').textContent = level[1];
+        texts.push(`level ${level[1]}`);
+      } else if (depth) {
+        const [, reached, depthValue, nodes] = depth;
+        deepest = { depth: reached, value: depthValue };
+        $('depth').textContent = reached;
+        if (deepestAt < 0) deepestAt = texts.push('') - 1;
+        texts[deepestAt] = `depth ${reached}, value ${depthValue}, ${nodes} nodes`;
+      } else if (value) {
+        $('value').textContent = value[1];
+        if (!deepest || deepest.value !== value[1]) texts.push(`value ${value[1]}`);
+      } else {
+        texts.push(note);
+      }
+    }
     const item = document.createElement('li');
     item.textContent = texts.length > 0 ? `${title}: ${texts.join(', ')}` : title;
     list.append(item);
     while (list.children.length > 200) list.firstChild.remove();
     list.scrollTop = list.scrollHeight;
+    return { depth: deepest ? deepest.depth : null };
+  }
+
+  // Instant fixes the first of the levels and leaves a deep search no time to
+  // search in: with deep search chosen it is disabled, and a choice of it
+  // moves to the shortest time.
+  function fitTimeToSearch() {
+    const deep = $('search').value === '1';
+    const time = $('time');
+    const instant = time.querySelector('option[value="0"]');
+    instant.disabled = deep;
+    if (deep && time.value === '0') time.value = instant.nextElementSibling.value;
   }
 
   // ---- Input --------------------------------------------------------------
@@ -410,6 +455,7 @@
     newGame();
   });
   takeBackButton.addEventListener('click', takeBack);
+  $('search').addEventListener('change', fitTimeToSearch);
 
   newGame();
 })();

@@ -1,8 +1,9 @@
 // The page in headless Chromium, played as a person would: cells are found by
 // their accessible names and clicked. Every reply of the engine must be a free
 // point, a five must end the game, a take-back must restore the position, and
-// a click on a taken point or while the engine thinks must change nothing. A
-// screenshot of each final board is kept under the build folder.
+// a click on a taken point or while the engine thinks must change nothing. In
+// the deep search each reply's notice tells the depth reached. A screenshot of
+// each final board is kept under the build folder.
 //
 //   node tests/web/browser_test.mjs [--module-dir build-web/web] [--artifacts build/web-test]
 // The browser: $MAVIK_CHROMIUM, else chromium on the PATH.
@@ -116,9 +117,10 @@ async function point(page, name) {
   return handle;
 }
 
-async function startGame(page, { size, rule, time, first }) {
+async function startGame(page, { size, rule, time, first, search = 0 }) {
   await page.select('#size', String(size));
   await page.select('#rule', String(rule));
+  await page.select('#search', String(search));
   await page.select('#time', String(time));
   await page.select('#first', first);
   await page.click('#new-game');
@@ -398,6 +400,70 @@ test('15 lines, exactly five, the player first: a game against the engine itself
     assert.ok(five.every((name) => name.includes("white, engine's")));
   }
   await page.screenshot({ path: path.join(options.artifacts, `final-board-15-${now.result}.png`) });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The deep search at the shortest time: its replies are free points whatever
+// depth the time allows, each with a notice of the depth reached; it holds
+// across a take-back, and the next game with the levels is played with them
+// by the same engine.
+test('15 lines, deep search, the player first: depth notices, a take-back, then the levels', async () => {
+  const { page, errors } = await openPage();
+  await page.waitForFunction(() => document.getElementById('board').dataset.phase === 'human', {
+    timeout: replyTimeout,
+  });
+  const text = (id) => page.$eval(`#${id}`, (e) => e.textContent);
+  const lastNotice = () => page.$eval('#notices li:last-child', (e) => e.textContent);
+  const depthNotice = /^Move (\d+) at (\d+),(\d+): depth (\d+), value -?\d+, \d+ nodes(, value -?\d+)?$/;
+
+  // Deep search has no instant moves: choosing it moves the time off Instant.
+  await page.select('#time', '0');
+  await page.select('#search', '1');
+  assert.equal(await page.$eval('#time', (e) => e.value), '500');
+  assert.equal(await page.$eval('#time option[value="0"]', (e) => e.disabled), true);
+  await page.select('#search', '0');
+  assert.equal(await page.$eval('#time option[value="0"]', (e) => e.disabled), false);
+
+  let now = await startGame(page, { size: 15, rule: 1, time: 500, first: 'human', search: 1 });
+  assert.match(now.status, /deep search\. Your move/);
+  assert.equal(await text('level'), '–', 'no level in the deep search');
+  const player = makePlayer(5);
+
+  const deepReply = async (x, y) => {
+    const moves = (await readBoard(page)).flat().filter((name) => !isEmpty(name)).length;
+    const { now: after, reply } = await playMove(page, x, y, 'black');
+    assert.equal(after.phase, 'human', after.status);
+    const notice = depthNotice.exec(await lastNotice());
+    assert.ok(notice, `no depth notice: ${await lastNotice()}`);
+    assert.deepEqual(notice.slice(1, 4).map(Number), [moves + 2, ...reply], "the notice names the engine's move");
+    assert.equal(await text('depth'), notice[4]);
+    assert.match(after.status, new RegExp(`^The engine played ${reply[0]},${reply[1]} at depth ${notice[4]}\\. Your move\\.$`));
+    assert.match(await text('value'), /^-?\d+$/);
+    assert.equal(await text('level'), '–');
+  };
+  await deepReply(7, 7);
+  await deepReply(...player(await readBoard(page)));
+
+  // A take-back rebuilds the engine's position; it searches deep still.
+  const beforeMove = await readBoard(page);
+  const [tx, ty] = player(beforeMove);
+  await deepReply(tx, ty);
+  await page.click('#take-back');
+  assert.deepEqual(await readBoard(page), beforeMove);
+  await deepReply(tx, ty);
+
+  // The same engine, a new game with the levels: level 0 and no depth.
+  now = await startGame(page, { size: 15, rule: 1, time: 0, first: 'human', search: 0 });
+  assert.doesNotMatch(now.status, /deep/);
+  assert.equal(await text('depth'), '–');
+  assert.equal(await text('level'), '0');
+  await playMove(page, 7, 7, 'black');
+  await playMove(page, ...player(await readBoard(page)), 'black');
+  assert.doesNotMatch(await page.$eval('#notices', (e) => e.textContent), /depth/);
+  assert.equal(await text('depth'), '–');
+  assert.equal(await text('level'), '0');
+  await page.screenshot({ path: path.join(options.artifacts, 'deep-search-15.png') });
   assert.deepEqual(errors, []);
   await page.close();
 });

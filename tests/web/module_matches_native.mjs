@@ -2,7 +2,10 @@
 // engine does: same output and error bytes, same exit status. The streams are
 // the signature positions (written out by the signature test), fixed streams
 // of errors and odd input, and whole games the module plays against itself
-// at level 0, with a take-back rebuilt by RESTART and BOARD.
+// at level 0, with a take-back rebuilt by RESTART and BOARD. In the deep
+// search, bounded by INFO max_node, the answers are the same line for line
+// but for the time in each Depth line: positions, settings changed between
+// moves, and a short game the module plays against itself.
 //
 //   node tests/web/module_matches_native.mjs --native build/pbrain-mavik \
 //     --signature-test build/tests/signature_test --module build-web/web/mavik.js
@@ -82,6 +85,27 @@ async function runModule(input, cut) {
   return { out: Buffer.concat(out), err: Buffer.concat(err), status };
 }
 
+// The time a deep search's Depth line reports is the clock's; the rest of the
+// line is the search's own.
+const depthTime = /^(MESSAGE Depth \d+ value -?\d+ move \d+,\d+ nodes \d+ time )\d+( ms)$/;
+const maskTimes = (out) =>
+  out
+    .toString('latin1')
+    .split('\n')
+    .map((line) => line.replace(depthTime, '$1<ms>$2'));
+
+// The deep search's answers: the same lines, time aside, the same standard
+// error and exit status. Returns the native engine's output lines.
+async function assertSameDeepAnswers(input, cut = 'lines') {
+  const native = runNative(Buffer.from(input, 'latin1'));
+  const fed = await runModule(input, cut);
+  const nativeLines = maskTimes(native.out);
+  assert.deepEqual(maskTimes(fed.out), nativeLines, 'standard output, Depth times aside');
+  assert.equal(fed.err.toString('latin1'), native.err.toString('latin1'), 'standard error');
+  assert.equal(fed.status, native.status, 'exit status');
+  return nativeLines;
+}
+
 async function assertSameAnswers(input, cut = 'lines') {
   const native = runNative(Buffer.from(input, 'latin1'));
   const fed = await runModule(input, cut);
@@ -149,13 +173,14 @@ function reply(answer) {
   return [Number(x), Number(y)];
 }
 
-// Two modules play one game at level 0 until a five or a full board; each
-// keeps the stream it was fed. The first then takes back its last two moves
-// (RESTART and a BOARD block of the stones before them) and plays on a little.
-async function playGame(size, rule) {
+// Two modules play one game until a five, a full board or `plies` stones;
+// each keeps the stream it was fed. The first then takes back its last two
+// moves (RESTART and a BOARD block of the stones before them) and plays on a
+// little. The settings are level 0's, or `settings` after START.
+async function playGame(size, rule, { settings = 'INFO timeout_turn 0\n', plies = Infinity } = {}) {
   const first = await freshEngine();
   const second = await freshEngine();
-  const setup = `START ${size}\nINFO rule ${rule}\nINFO timeout_turn 0\n`;
+  const setup = `START ${size}\nINFO rule ${rule}\n${settings}`;
   const streams = [setup + 'BEGIN\n', setup];
   first.feed(setup);
   second.feed(setup);
@@ -167,7 +192,7 @@ async function playGame(size, rule) {
     assert.equal(board[y * size + x], 0, `${x},${y} is taken`);
     board[y * size + x] = side;
     moves.push([x, y]);
-    if (rules.fiveThrough(board, size, x, y, rule) || rules.isFull(board)) break;
+    if (rules.fiveThrough(board, size, x, y, rule) || rules.isFull(board) || moves.length >= plies) break;
     side = 3 - side;
     const engine = side === 1 ? first : second;
     const command = `TURN ${x},${y}\n`;
@@ -176,11 +201,12 @@ async function playGame(size, rule) {
   }
   // Rebuild the first engine's position without the last two moves, as the
   // page's take-back does: the time again after RESTART (which measures the
-  // engine's speed anew), then the stones in the order played, the first
-  // engine's (it moved first) numbered 1.
+  // engine's speed anew; the other settings hold across it), then the stones
+  // in the order played, the first engine's (it moved first) numbered 1.
   const kept = moves.slice(0, Math.max(1, moves.length - 2));
+  const time = settings.split('\n').find((line) => line.startsWith('INFO timeout_turn '));
   const takeBack =
-    'RESTART\nINFO timeout_turn 0\nBOARD\n' +
+    `RESTART\n${time}\nBOARD\n` +
     kept.map(([cx, cy], i) => `${cx},${cy},${i % 2 === 0 ? 1 : 2}\n`).join('') +
     'DONE\n';
   streams[0] += takeBack + 'END\n';
@@ -198,5 +224,66 @@ test('whole games at level 0', async (t) => {
         assert.ok(native.out.length > 0);
       }
     });
+  }
+});
+
+// Positions as BOARD blocks: stones of the side to move, the engine's, are 1.
+const boardBlock = (stones) =>
+  'BOARD\n' + stones.map(([x, y, side]) => `${x},${y},${side}\n`).join('') + 'DONE\n';
+const deep = 'INFO deep_search 1\nINFO max_node 20000\n';
+
+const deepStreams = [
+  ['four stones', `START 15\n${deep}` + boardBlock([[7, 7, 1], [8, 8, 2], [7, 8, 1], [6, 6, 2]])],
+  [
+    'quiet, seven stones',
+    `START 15\n${deep}` + boardBlock([[7, 7, 2], [8, 8, 1], [8, 6, 2], [6, 8, 1], [9, 7, 2], [7, 9, 1], [6, 6, 2]]),
+  ],
+  [
+    // The node budget stops a level part way: the move's value is not the
+    // last Depth line's.
+    'a level cut short',
+    `START 15\n${deep}` +
+      boardBlock([[7, 7, 1], [8, 7, 2], [7, 8, 1], [8, 8, 2], [6, 9, 1], [9, 6, 2], [5, 10, 2], [10, 9, 1]]),
+  ],
+  [
+    'a win found on the way down, five or more, 17 lines',
+    `START 17\nINFO rule 0\n${deep}` +
+      boardBlock([
+        [8, 8, 2], [9, 9, 1], [9, 8, 2], [10, 7, 1], [7, 9, 2], [8, 10, 1], [10, 10, 2], [11, 9, 1], [7, 7, 2],
+      ]),
+  ],
+  ['corners of 16 lines', `START 16\nINFO rule 0\n${deep}` + boardBlock([[0, 0, 2], [1, 1, 1], [15, 15, 2], [14, 14, 1], [0, 15, 2]])],
+  [
+    'settings changed between moves',
+    `START 15\n${deep}` +
+      boardBlock([[7, 7, 1], [8, 8, 2], [7, 8, 1], [6, 6, 2]]) +
+      'TURN 7,10\nINFO max_depth 1\nTURN 9,9\nINFO max_depth 0\nINFO max_node 5000\nTURN 10,10\n' +
+      'INFO deep_search 0\nINFO timeout_turn 0\nTURN 5,5\nINFO deep_search 1\nTURN 4,4\nEND\n',
+  ],
+];
+
+test('deep search bounded by nodes: positions', async (t) => {
+  for (const [name, input] of deepStreams) {
+    for (const cut of ['lines', 7]) {
+      await t.test(`${name} (${cut})`, async () => {
+        const lines = await assertSameDeepAnswers(input, cut);
+        assert.ok(
+          lines.some((line) => line.startsWith('MESSAGE Depth ')),
+          `no Depth line: ${lines.join(' | ')}`,
+        );
+      });
+    }
+  }
+});
+
+test('deep search bounded by nodes: a short game', async (t) => {
+  // The page's settings, and a node budget. After the take-back only the time
+  // is sent again: the deep search and its budget hold across RESTART.
+  const settings = 'INFO timeout_match 0\nINFO timeout_turn 1000\n' + deep;
+  const game = await playGame(15, 1, { settings, plies: 14 });
+  t.diagnostic(`${game.moves.length} moves`);
+  for (const stream of game.streams) {
+    const lines = await assertSameDeepAnswers(stream);
+    assert.ok(lines.some((line) => line.startsWith('MESSAGE Depth ')), `no Depth line: ${lines.join(' | ')}`);
   }
 });
