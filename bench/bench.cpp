@@ -13,6 +13,12 @@
 // search) just before, and subtracting: the calibration searches a scratch
 // board that depends only on the board size and the rule.
 //
+// The deep section searches every position again in the deep mode
+// (INFO deep_search 1) with a fixed budget of expanded nodes (INFO max_node),
+// which makes its move, value, deepest level and node count depend on the
+// position alone too: they go into a second signature line. The deep mode
+// does not calibrate, so nothing is subtracted there.
+//
 // Progress goes to standard error, results to standard output.
 #include <algorithm>
 #include <chrono>
@@ -43,6 +49,10 @@ namespace {
 // The benchmark levels, and the timeout_turn that fixes each.
 constexpr int32_t bench_levels[] = {0, 4};
 constexpr const char* level_timeout[] = {"0", "", "", "", "2000000000"};
+
+// The deep section's budget of expanded nodes a position, unless --max-node
+// sets another.
+constexpr int64_t deep_node_budget = 100000;
 
 // Switches the engine between its fast rating and generation code and the
 // plain reference code, for the run that follows. Set after reset_engine in
@@ -133,6 +143,12 @@ struct answer {
     std::string move;    // "x,y"
     std::string value;   // of the move; "-" for a move played without a search
     int32_t level = -1;  // of the last Level notice: the level in force at the move
+    // The deep mode's Depth notices: the last one's level (-1: none) and
+    // nodes, and what is wrong with them (levels not 0, 1, 2, ... in turn,
+    // nodes going down, a line that does not read), empty when nothing is.
+    int32_t depth = -1;
+    int64_t depth_nodes = 0;
+    std::string depth_fault;
 };
 
 // The move is the last line; its value, if it was searched, the Value notice
@@ -143,6 +159,7 @@ answer read_answer(const std::string& out) {
     std::string line;
     const std::string value_notice = "MESSAGE Value...";
     const std::string level_notice = "MESSAGE Level...";
+    const std::string depth_notice = "MESSAGE Depth ";
     while (std::getline(lines, line)) {
         int x = 0;
         int y = 0;
@@ -150,6 +167,22 @@ answer read_answer(const std::string& out) {
         if (line.compare(0, level_notice.size(), level_notice) == 0) {
             a.level = std::atoi(line.c_str() + level_notice.size());
             a.value.clear();
+        } else if (line.compare(0, depth_notice.size(), depth_notice) == 0) {
+            int depth = 0;
+            int value = 0;
+            long long nodes = 0;
+            long long ms = 0;
+            if (std::sscanf(line.c_str(),
+                            "MESSAGE Depth %d value %d move %d,%d nodes %lld time %lld ms%c",
+                            &depth, &value, &x, &y, &nodes, &ms, &rest) != 6) {
+                if (a.depth_fault.empty()) a.depth_fault = "unreadable line '" + line + "'";
+            } else if (depth != a.depth + 1 || nodes < a.depth_nodes) {
+                if (a.depth_fault.empty())
+                    a.depth_fault = "'" + line + "' after depth " + std::to_string(a.depth) +
+                                    " nodes " + std::to_string(a.depth_nodes);
+            }
+            a.depth = depth;
+            a.depth_nodes = nodes;
         } else if (line.compare(0, value_notice.size(), value_notice) == 0) {
             a.value = line.substr(value_notice.size());
         } else if (std::sscanf(line.c_str(), "%d,%d%c", &x, &y, &rest) == 2) {
@@ -161,11 +194,22 @@ answer read_answer(const std::string& out) {
     return a;
 }
 
+// A fixed level (0 or 4), a run at a timeout_turn, a deep run with a node
+// budget, or a deep run at a timeout_turn.
+enum class run_kind { level, timed, deep, deep_timed };
+
 struct bench_job {
     const bench_position* position;
-    int32_t level;       // 0 or 4; -1 for a run at timeout_ms
-    int64_t timeout_ms;  // for level -1
+    run_kind kind;
+    int32_t level;       // for run_kind::level
+    int64_t timeout_ms;  // for the timed kinds
+    int64_t max_node;    // for run_kind::deep
+    int64_t max_memory;  // INFO max_memory; -1: not sent
 };
+
+bool is_deep(const bench_job& job) {
+    return job.kind == run_kind::deep || job.kind == run_kind::deep_timed;
+}
 
 struct job_result {
     bool ok = false;
@@ -175,12 +219,63 @@ struct job_result {
     double seconds = 0.0;
 };
 
-job_result run_job(const bench_job& job, bool plain) {
+std::string game_settings(const bench_job& job) {
     const bench_position& p = *job.position;
-    const std::string timeout =
-        job.level < 0 ? std::to_string(job.timeout_ms) : level_timeout[job.level];
-    const std::string settings = "START " + std::to_string(board_size(p)) + "\nINFO rule " +
-                                 std::to_string(p.rule) + "\nINFO timeout_turn " + timeout + "\n";
+    std::string settings =
+        "START " + std::to_string(board_size(p)) + "\nINFO rule " + std::to_string(p.rule) + "\n";
+    if (job.max_memory >= 0) settings += "INFO max_memory " + std::to_string(job.max_memory) + "\n";
+    switch (job.kind) {
+        case run_kind::level:
+            return settings + "INFO timeout_turn " + level_timeout[job.level] + "\n";
+        case run_kind::timed:
+            return settings + "INFO timeout_turn " + std::to_string(job.timeout_ms) + "\n";
+        case run_kind::deep:
+            return settings + "INFO deep_search 1\nINFO max_node " + std::to_string(job.max_node) +
+                   "\n";
+        case run_kind::deep_timed:
+            return settings + "INFO deep_search 1\nINFO timeout_turn " +
+                   std::to_string(job.timeout_ms) + "\n";
+    }
+    return settings;
+}
+
+// A deep run: no calibration, so the move choice's nodes and time are the
+// run's. A searched move completes level 0 at least, so a Value notice comes
+// with Depth notices or not at all.
+job_result run_deep_job(const bench_job& job, bool plain) {
+    const std::string input = game_settings(job) + board_block(*job.position);
+    job_result r;
+    engine_run search;
+    if (!run_stream(input, plain, search)) {
+        r.fault = "the engine ended with status " + std::to_string(search.status);
+        return r;
+    }
+    r.move = read_answer(search.out);
+    r.nodes = search.nodes;
+    r.seconds = search.seconds;
+    const bool searched = r.move.value != "-";
+    if (!r.move.played) {
+        r.fault = "the engine played no move";
+    } else if (r.move.level >= 0) {
+        r.fault = "the deep mode wrote a Level notice";
+    } else if (!r.move.depth_fault.empty()) {
+        r.fault = "Depth notices out of order: " + r.move.depth_fault;
+    } else if (searched != (r.move.depth >= 0)) {
+        r.fault = searched ? "a Value notice without a Depth notice"
+                           : "Depth notices without a Value notice";
+    } else if (r.nodes < r.move.depth_nodes) {
+        r.fault = "the node counter (" + std::to_string(r.nodes) + ") is below the last Depth " +
+                  "notice's nodes (" + std::to_string(r.move.depth_nodes) + ")";
+    } else {
+        r.ok = true;
+    }
+    return r;
+}
+
+job_result run_job(const bench_job& job, bool plain) {
+    if (is_deep(job)) return run_deep_job(job, plain);
+    const bench_position& p = *job.position;
+    const std::string settings = game_settings(job);
     const std::string calibration_input = settings + "BEGIN\n";
     const std::string input = settings + board_block(p);
     job_result r;
@@ -200,7 +295,7 @@ job_result run_job(const bench_job& job, bool plain) {
     r.seconds = std::max(0.0, search.seconds - calibration.seconds);
     if (!r.move.played) {
         r.fault = "the engine played no move";
-    } else if (job.level >= 0 && r.move.level != job.level) {
+    } else if (job.kind == run_kind::level && r.move.level != job.level) {
         r.fault = "the move was searched at level " + std::to_string(r.move.level);
     } else {
         r.ok = true;
@@ -253,29 +348,42 @@ struct options {
     std::vector<std::string> only;
     int32_t level = -1;       // -1: both benchmark levels
     int64_t timeout_ms = -1;  // -1: no timed run
+    bool deep = false;        // the deep section alone
+    int64_t max_node = deep_node_budget;
+    int64_t max_memory = -1;  // -1: no INFO max_memory
 };
 
 const char* const usage_line =
-    "usage: mavik-bench [--plain | --compare] [--only NAME]... [--level 0|4 | --timeout-turn MS]";
+    "usage: mavik-bench [--plain | --compare] [--only NAME]... [--max-memory BYTES]\n"
+    "         [--level 0|4 | --timeout-turn MS | --deep [--max-node N | --timeout-turn MS]]";
 
 void print_help() {
     std::printf("%s\n", usage_line);
     std::printf(
-        "Searches the benchmark positions at level 0 and level 4 through the engine's\n"
-        "command loop and prints move, value, nodes, time and speed of each, then totals,\n"
-        "peak resident memory and a signature line that is the same on every machine.\n"
+        "Searches the benchmark positions at level 0 and level 4, then in the deep mode with\n"
+        "a budget of %" PRId64
+        " expanded nodes each, through the engine's command loop, and prints\n"
+        "move, value, nodes, time and speed of each (and the deepest completed level of a\n"
+        "deep run), then totals, peak resident memory and two signature lines, one of the\n"
+        "levels and one of the deep runs, that are the same on every machine.\n"
         "  --plain            use the plain reference rating and generation code\n"
         "  --compare          run plain and fast code, interleaved; print both speeds and\n"
-        "                     their ratio; fail when moves, values or node counts differ\n"
+        "                     their ratio; fail when moves, values, node counts or deepest\n"
+        "                     levels differ\n"
         "  --only NAME        run only this position (repeatable)\n"
-        "  --level N          run only level N (0 or 4)\n"
+        "  --level N          run only level N (0 or 4), no deep runs\n"
         "  --timeout-turn MS  run each position once with INFO timeout_turn MS and\n"
-        "                     default settings otherwise (no signature: time decides)\n"
+        "                     default settings otherwise (no signature: time decides);\n"
+        "                     with --deep, in the deep mode without a node budget\n"
+        "  --deep             run only the deep section\n"
+        "  --max-node N       the deep runs' node budget (INFO max_node N)\n"
+        "  --max-memory BYTES send INFO max_memory BYTES in every run\n"
         "  --help             print this text\n"
-        "Positions:\n");
+        "Positions:\n",
+        deep_node_budget);
     for (const bench_position& p : bench_positions)
         std::printf("  %s\n", p.name);
-    std::printf("Positions for --timeout-turn only:\n");
+    std::printf("Positions for --timeout-turn and --deep only:\n");
     for (const bench_position& p : long_positions)
         std::printf("  %s\n", p.name);
 }
@@ -291,9 +399,13 @@ bool reject(std::string& error, const std::string& reason) {
     return false;
 }
 
+// The engine reads its INFO values as 32-bit numbers.
+constexpr int64_t largest_info_value = 2147483647;
+
 // False for arguments that make no run; the reason is in `error`.
 bool parse_options(int argc, char** argv, options& o, bool& help, std::string& error) {
     bool code_given = false;
+    bool max_node_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool has_value = i + 1 < argc;
@@ -312,10 +424,24 @@ bool parse_options(int argc, char** argv, options& o, bool& help, std::string& e
             }
             o.level = static_cast<int32_t>(n);
         } else if (a == "--timeout-turn" && has_value) {
-            if (!parse_number(argv[++i], n) || n < 0 || n > 2147483647) {
+            if (!parse_number(argv[++i], n) || n < 0 || n > largest_info_value) {
                 return reject(error, "--timeout-turn takes milliseconds");
             }
             o.timeout_ms = n;
+        } else if (a == "--deep") {
+            o.deep = true;
+        } else if (a == "--max-node" && has_value) {
+            // max_node 0 is no budget at all, which leaves the deep mode to the clock.
+            if (!parse_number(argv[++i], n) || n < 1 || n > largest_info_value) {
+                return reject(error, "--max-node takes a number of nodes from 1 to 2147483647");
+            }
+            o.max_node = n;
+            max_node_given = true;
+        } else if (a == "--max-memory" && has_value) {
+            if (!parse_number(argv[++i], n) || n < 0 || n > largest_info_value) {
+                return reject(error, "--max-memory takes bytes from 0 to 2147483647");
+            }
+            o.max_memory = n;
         } else {
             return reject(error, "bad argument '" + a + "'");
         }
@@ -323,15 +449,25 @@ bool parse_options(int argc, char** argv, options& o, bool& help, std::string& e
     if (o.timeout_ms >= 0 && o.level >= 0) {
         return reject(error, "--level and --timeout-turn exclude each other");
     }
-    if (o.timeout_ms >= 0 && o.code == code_choice::compare) {
-        return reject(error, "--compare needs the fixed levels, not --timeout-turn");
+    if (o.deep && o.level >= 0) return reject(error, "--deep and --level exclude each other");
+    if (max_node_given && o.timeout_ms >= 0) {
+        return reject(error, "--max-node and --timeout-turn exclude each other");
     }
+    if (max_node_given && o.level >= 0) {
+        return reject(error, "--max-node is for the deep runs, which --level leaves out");
+    }
+    if (o.timeout_ms >= 0 && o.code == code_choice::compare) {
+        return reject(error,
+                      "--compare needs the fixed levels or a node budget, not --timeout-turn");
+    }
+    // A deep run's node budget bounds the long positions' searches too.
+    const bool long_allowed = o.timeout_ms >= 0 || o.deep;
     for (const std::string& name : o.only) {
         const auto named = [&](const bench_position& p) { return name == p.name; };
         const bool known = std::any_of(bench_positions.begin(), bench_positions.end(), named);
         const bool long_one = std::any_of(long_positions.begin(), long_positions.end(), named);
-        if (long_one && o.timeout_ms < 0) {
-            return reject(error, "position '" + name + "' runs only with --timeout-turn");
+        if (long_one && !long_allowed) {
+            return reject(error, "position '" + name + "' runs only with --timeout-turn or --deep");
         }
         if (!known && !long_one) return reject(error, "no position '" + name + "'");
     }
@@ -349,29 +485,61 @@ std::vector<bench_job> make_jobs(const options& o) {
         if (std::find(o.only.begin(), o.only.end(), p.name) != o.only.end()) chosen.push_back(&p);
     }
     std::vector<bench_job> jobs;
-    if (o.timeout_ms >= 0) {
+    const auto add = [&](run_kind kind, int32_t level) {
         for (const bench_position* p : chosen)
-            jobs.push_back({p, -1, o.timeout_ms});
+            jobs.push_back({p, kind, level, o.timeout_ms, o.max_node, o.max_memory});
+    };
+    if (o.deep) {
+        add(o.timeout_ms >= 0 ? run_kind::deep_timed : run_kind::deep, -1);
+        return jobs;
+    }
+    if (o.timeout_ms >= 0) {
+        add(run_kind::timed, -1);
         return jobs;
     }
     for (const int32_t level : bench_levels) {
-        if (o.level >= 0 && level != o.level) continue;
-        for (const bench_position* p : chosen)
-            jobs.push_back({p, level, 0});
+        if (o.level < 0 || level == o.level) add(run_kind::level, level);
     }
+    if (o.level < 0) add(run_kind::deep, -1);
     return jobs;
 }
 
-std::string level_label(int32_t level) {
-    return level < 0 ? std::string("timed") : "level " + std::to_string(level);
+// The groups of the totals: a level, the timed runs, the deep runs with a
+// node budget and those at a timeout_turn.
+constexpr int32_t timed_group = -1;
+constexpr int32_t deep_group = 100;
+constexpr int32_t deep_timed_group = 101;
+
+int32_t group_of(const bench_job& job) {
+    switch (job.kind) {
+        case run_kind::level:
+            return job.level;
+        case run_kind::timed:
+            return timed_group;
+        case run_kind::deep:
+            return deep_group;
+        case run_kind::deep_timed:
+            return deep_timed_group;
+    }
+    return timed_group;
+}
+
+std::string group_label(int32_t group) {
+    if (group == timed_group) return "timed";
+    if (group == deep_group) return "deep";
+    if (group == deep_timed_group) return "deep timed";
+    return "level " + std::to_string(group);
 }
 
 std::string size_label(int32_t size) { return std::to_string(size) + "x" + std::to_string(size); }
 
-void print_totals(const std::map<std::pair<int32_t, int32_t>, tally>& groups, bool compare) {
-    // Totals per level and board size, per level, and over all runs.
+using group_map = std::map<std::pair<int32_t, int32_t>, tally>;
+
+// Totals per group and board size, per group and, with `with_all`, over all
+// runs.
+void print_totals(const group_map& groups, bool compare, const char* title, bool with_all) {
     std::vector<std::pair<std::string, tally>> rows;
-    std::map<int32_t, tally> per_level;
+    std::map<int32_t, tally> per_group;
     tally all;
     auto add = [](tally& t, const tally& g) {
         t.nodes += g.nodes;
@@ -380,22 +548,22 @@ void print_totals(const std::map<std::pair<int32_t, int32_t>, tally>& groups, bo
         t.runs += g.runs;
     };
     for (const auto& [key, g] : groups) {
-        add(per_level[key.first], g);
+        add(per_group[key.first], g);
         add(all, g);
     }
-    for (const auto& [level, t] : per_level) {
+    for (const auto& [group, t] : per_group) {
         for (const auto& [key, g] : groups) {
-            if (key.first == level)
-                rows.push_back({level_label(level) + " " + size_label(key.second), g});
+            if (key.first == group)
+                rows.push_back({group_label(group) + " " + size_label(key.second), g});
         }
-        rows.push_back({level_label(level), t});
+        rows.push_back({group_label(group), t});
     }
-    rows.push_back({"all", all});
+    if (with_all) rows.push_back({"all", all});
 
     std::printf("\n");
     if (compare) {
-        std::printf("%-20s %5s %11s %10s %10s %11s %11s %7s\n", "totals", "runs", "nodes",
-                    "plain s", "fast s", "plain n/s", "fast n/s", "ratio");
+        std::printf("%-20s %5s %11s %10s %10s %11s %11s %7s\n", title, "runs", "nodes", "plain s",
+                    "fast s", "plain n/s", "fast n/s", "ratio");
         for (const auto& [label, t] : rows) {
             const double ratio = t.seconds[1] > 0 ? t.seconds[0] / t.seconds[1] : 0.0;
             std::printf("%-20s %5d %11" PRId64 " %10.3f %10.3f %11.0f %11.0f %7.2f\n",
@@ -404,11 +572,45 @@ void print_totals(const std::map<std::pair<int32_t, int32_t>, tally>& groups, bo
                         nodes_per_second(t.nodes, t.seconds[1]), ratio);
         }
     } else {
-        std::printf("%-20s %5s %11s %10s %11s\n", "totals", "runs", "nodes", "seconds", "nodes/s");
+        std::printf("%-20s %5s %11s %10s %11s\n", title, "runs", "nodes", "seconds", "nodes/s");
         for (const auto& [label, t] : rows) {
             std::printf("%-20s %5d %11" PRId64 " %10.3f %11.0f\n", label.c_str(), t.runs, t.nodes,
                         t.seconds[1], nodes_per_second(t.nodes, t.seconds[1]));
         }
+    }
+}
+
+// The level column of a row: the fixed level, the level in force at a timed
+// move, or the deepest completed level of a deep run; "-" for none (a deep
+// move played without a search).
+std::string level_column(const bench_job& job, const answer& a) {
+    if (job.kind == run_kind::level) return std::to_string(job.level);
+    const int32_t level = is_deep(job) ? a.depth : a.level;
+    return level < 0 ? std::string("-") : std::to_string(level);
+}
+
+std::string job_label(const bench_job& job) {
+    switch (job.kind) {
+        case run_kind::level:
+            return "level " + std::to_string(job.level);
+        case run_kind::timed:
+            return "timeout_turn " + std::to_string(job.timeout_ms);
+        case run_kind::deep:
+            return "deep max_node " + std::to_string(job.max_node);
+        case run_kind::deep_timed:
+            return "deep timeout_turn " + std::to_string(job.timeout_ms);
+    }
+    return "";
+}
+
+void print_header(bool compare, const char* level_name) {
+    if (compare) {
+        std::printf("%-28s %4s %4s %5s %7s %6s %9s %9s %9s %9s %9s %6s\n", "position", "size",
+                    "rule", level_name, "move", "value", "nodes", "plain ms", "fast ms",
+                    "plain n/s", "fast n/s", "ratio");
+    } else {
+        std::printf("%-28s %4s %4s %5s %7s %6s %9s %9s %9s\n", "position", "size", "rule",
+                    level_name, "move", "value", "nodes", "time ms", "nodes/s");
     }
 }
 
@@ -418,29 +620,38 @@ int run_bench(const options& o) {
     const char* code_name = compare                        ? "plain and fast code, interleaved"
                             : o.code == code_choice::plain ? "plain code"
                                                            : "fast code";
-    std::printf("mavik-bench: %s, %zu run%s\n", code_name, jobs.size(),
-                jobs.size() == 1 ? "" : "s");
-    if (compare) {
-        std::printf("%-28s %4s %4s %5s %7s %6s %9s %9s %9s %9s %9s %6s\n", "position", "size",
-                    "rule", "level", "move", "value", "nodes", "plain ms", "fast ms", "plain n/s",
-                    "fast n/s", "ratio");
-    } else {
-        std::printf("%-28s %4s %4s %5s %7s %6s %9s %9s %9s\n", "position", "size", "rule", "level",
-                    "move", "value", "nodes", "time ms", "nodes/s");
-    }
+    std::printf("mavik-bench: %s, %zu run%s", code_name, jobs.size(), jobs.size() == 1 ? "" : "s");
+    if (o.max_memory >= 0) std::printf(", max_memory %" PRId64, o.max_memory);
+    std::printf("\n");
+    if (jobs.empty() || !is_deep(jobs.front())) print_header(compare, "level");
     std::fflush(stdout);
 
-    std::map<std::pair<int32_t, int32_t>, tally> groups;
+    group_map level_groups;
+    group_map deep_groups;
     checksum sum;
+    checksum deep_sum;
     int64_t total_nodes = 0;
+    int64_t deep_nodes = 0;
+    // The sections of the run: the levels' (or the timed runs') and the deep one.
+    const bool level_section =
+        std::any_of(jobs.begin(), jobs.end(), [](const bench_job& job) { return !is_deep(job); });
+    const bool deep_section = std::any_of(jobs.begin(), jobs.end(), is_deep);
     int32_t failures = 0;
     int32_t mismatches = 0;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const bench_job& job = jobs[i];
         const bench_position& p = *job.position;
+        const bool deep = is_deep(job);
+        if (deep && (i == 0 || !is_deep(jobs[i - 1]))) {
+            if (i > 0) std::printf("\n");
+            std::printf("deep mode, %s\n",
+                        job.kind == run_kind::deep
+                            ? ("max_node " + std::to_string(job.max_node)).c_str()
+                            : ("timeout_turn " + std::to_string(job.timeout_ms)).c_str());
+            print_header(compare, "depth");
+        }
         std::fprintf(stderr, "mavik-bench: [%zu/%zu] %s %s\n", i + 1, jobs.size(), p.name,
-                     job.level < 0 ? ("timeout_turn " + std::to_string(job.timeout_ms)).c_str()
-                                   : level_label(job.level).c_str());
+                     job_label(job).c_str());
         // Plain first, then fast, so that both meet the same machine load.
         job_result r[2];
         if (o.code != code_choice::fast) r[0] = run_job(job, true);
@@ -450,7 +661,7 @@ int run_bench(const options& o) {
         for (int k = 0; k < 2; ++k) {
             const bool ran = k == 0 ? o.code != code_choice::fast : o.code != code_choice::plain;
             if (ran && !r[k].ok) {
-                std::printf("FAILED %s %s (%s code): %s\n", p.name, level_label(job.level).c_str(),
+                std::printf("FAILED %s %s (%s code): %s\n", p.name, job_label(job).c_str(),
                             k == 0 ? "plain" : "fast", r[k].fault.c_str());
                 std::fprintf(stderr, "mavik-bench: FAILED %s: %s\n", p.name, r[k].fault.c_str());
                 failed = true;
@@ -461,45 +672,62 @@ int run_bench(const options& o) {
             std::fflush(stdout);
             continue;
         }
-        const int32_t level = job.level < 0 ? shown.move.level : job.level;
+        const std::string level = level_column(job, shown.move);
         if (compare) {
             const double ratio = r[1].seconds > 0 ? r[0].seconds / r[1].seconds : 0.0;
-            std::printf("%-28s %4d %4d %5d %7s %6s %9" PRId64 " %9.1f %9.1f %9.0f %9.0f %6.2f\n",
-                        p.name, board_size(p), p.rule, level, shown.move.move.c_str(),
+            std::printf("%-28s %4d %4d %5s %7s %6s %9" PRId64 " %9.1f %9.1f %9.0f %9.0f %6.2f\n",
+                        p.name, board_size(p), p.rule, level.c_str(), shown.move.move.c_str(),
                         shown.move.value.c_str(), shown.nodes, r[0].seconds * 1000.0,
                         r[1].seconds * 1000.0, nodes_per_second(r[0].nodes, r[0].seconds),
                         nodes_per_second(r[1].nodes, r[1].seconds), ratio);
+            const std::string plain_level = level_column(job, r[0].move);
             if (r[0].move.move != r[1].move.move || r[0].move.value != r[1].move.value ||
-                r[0].nodes != r[1].nodes) {
+                r[0].nodes != r[1].nodes || plain_level != level) {
                 ++mismatches;
-                char text[256];
-                std::snprintf(text, sizeof text,
-                              "MISMATCH %s level %d: plain move %s value %s nodes %" PRId64
-                              ", fast move %s value %s nodes %" PRId64,
-                              p.name, level, r[0].move.move.c_str(), r[0].move.value.c_str(),
-                              r[0].nodes, r[1].move.move.c_str(), r[1].move.value.c_str(),
-                              r[1].nodes);
+                char text[320];
+                if (deep) {
+                    std::snprintf(text, sizeof text,
+                                  "MISMATCH %s deep: plain move %s value %s nodes %" PRId64
+                                  " depth %s, fast move %s value %s nodes %" PRId64 " depth %s",
+                                  p.name, r[0].move.move.c_str(), r[0].move.value.c_str(),
+                                  r[0].nodes, plain_level.c_str(), r[1].move.move.c_str(),
+                                  r[1].move.value.c_str(), r[1].nodes, level.c_str());
+                } else {
+                    std::snprintf(text, sizeof text,
+                                  "MISMATCH %s level %s: plain move %s value %s nodes %" PRId64
+                                  ", fast move %s value %s nodes %" PRId64,
+                                  p.name, level.c_str(), r[0].move.move.c_str(),
+                                  r[0].move.value.c_str(), r[0].nodes, r[1].move.move.c_str(),
+                                  r[1].move.value.c_str(), r[1].nodes);
+                }
                 std::printf("%s\n", text);
                 std::fprintf(stderr, "mavik-bench: %s\n", text);
             }
         } else {
-            std::printf("%-28s %4d %4d %5d %7s %6s %9" PRId64 " %9.1f %9.0f\n", p.name,
-                        board_size(p), p.rule, level, shown.move.move.c_str(),
+            std::printf("%-28s %4d %4d %5s %7s %6s %9" PRId64 " %9.1f %9.0f\n", p.name,
+                        board_size(p), p.rule, level.c_str(), shown.move.move.c_str(),
                         shown.move.value.c_str(), shown.nodes, shown.seconds * 1000.0,
                         nodes_per_second(shown.nodes, shown.seconds));
         }
         std::fflush(stdout);
-        tally& t = groups[{job.level, board_size(p)}];
+        tally& t = (deep ? deep_groups : level_groups)[{group_of(job), board_size(p)}];
         t.nodes += shown.nodes;
         t.seconds[0] += r[0].seconds;
         t.seconds[1] += shown.seconds;
         ++t.runs;
-        total_nodes += shown.nodes;
-        sum.add(std::string(p.name) + " " + std::to_string(level) + " " + shown.move.move + " " +
-                shown.move.value + "\n");
+        const std::string entry = std::string(p.name) + " " + level + " " + shown.move.move + " " +
+                                  shown.move.value + "\n";
+        if (job.kind == run_kind::level) {
+            total_nodes += shown.nodes;
+            sum.add(entry);
+        } else if (job.kind == run_kind::deep) {
+            deep_nodes += shown.nodes;
+            deep_sum.add(entry);
+        }
     }
 
-    print_totals(groups, compare);
+    if (level_section) print_totals(level_groups, compare, "totals", true);
+    if (deep_section) print_totals(deep_groups, compare, "deep totals", false);
     const long peak = peak_resident_kb();
     if (peak >= 0) {
         std::printf("peak resident memory %.1f MB\n", static_cast<double>(peak) / 1024.0);
@@ -507,8 +735,10 @@ int run_bench(const options& o) {
         std::printf("peak resident memory unknown on this platform\n");
     }
     if (compare) {
+        const char* what = deep_section ? "move, value, node count and deepest level"
+                                        : "move, value and node count";
         if (mismatches == 0) {
-            std::printf("plain and fast code agree on every move, value and node count\n");
+            std::printf("plain and fast code agree on every %s\n", what);
         } else {
             std::printf("MISMATCH: plain and fast code differ in %d of %zu runs\n", mismatches,
                         jobs.size());
@@ -516,8 +746,12 @@ int run_bench(const options& o) {
     }
     if (failures != 0) std::printf("FAILED: %d of %zu runs\n", failures, jobs.size());
     // A timed run's nodes, move and value depend on the machine's speed.
-    if (o.timeout_ms < 0) {
+    if (level_section && o.timeout_ms < 0) {
         std::printf("signature nodes %" PRId64 " checksum %016" PRIx64 "\n", total_nodes, sum.hash);
+    }
+    if (deep_section && o.timeout_ms < 0) {
+        std::printf("deep signature nodes %" PRId64 " checksum %016" PRIx64 "\n", deep_nodes,
+                    deep_sum.hash);
     }
     return failures == 0 && mismatches == 0 ? 0 : 1;
 }
