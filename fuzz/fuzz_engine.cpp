@@ -11,6 +11,7 @@
 #include "protocol/command_loop.h"
 #include "protocol/engine_thread.h"
 #include "search/clock.h"
+#include "search/search_budget.h"
 
 namespace {
 
@@ -19,7 +20,9 @@ int64_t clock_ticks = 0;
 // Each reading lies 10^12 ticks (over thirty years) after the last. The
 // calibration then measures less than one node a second and picks level 0
 // whatever timeout_turn says, so every search stays a level-0 search and
-// the fuzzer spends its time on the input handling.
+// the fuzzer spends its time on the input handling. The deep mode stops at
+// its first check past level 0 by that clock; under a node budget, which
+// takes the clock's place, at most_nodes.
 int64_t leaping_clock() {
     clock_ticks += 1000000000000;
     return clock_ticks;
@@ -38,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     mavik::reset_engine();
     clock_ticks = 0;
     mavik::search_clock.source = leaping_clock;
+    mavik::budget.most_nodes = 20000;
     const std::string input(reinterpret_cast<const char*>(data), size);
     // The search follows forced lines far deeper than a default stack holds.
     if (!mavik::run_on_engine_stack(run_input, const_cast<std::string*>(&input))) __builtin_trap();

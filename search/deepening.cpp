@@ -53,7 +53,9 @@ root_result search_root(position& p, int32_t player, const ts& list, const int32
 
 // The budget of this move from the settings, starting at `start`.
 move_plan install_budget(int64_t start, int32_t stones) {
+    const int64_t most_nodes = budget.most_nodes;
     budget = search_budget{};
+    budget.most_nodes = most_nodes;
     budget.active = true;
     if (settings.max_node > 0) {
         budget.node_limit = settings.max_node;
@@ -67,6 +69,7 @@ move_plan install_budget(int64_t start, int32_t stones) {
 
 bool next_level_fits(const move_plan& plan, int64_t start, int64_t expected) {
     const int64_t nodes = counters.node_count - 1;
+    if (nodes + expected > budget.most_nodes) return false;
     if (budget.node_limit != no_node_limit) return nodes + expected <= budget.node_limit;
     return level_fits(plan, read_clock() - start, nodes, expected);
 }
@@ -141,7 +144,7 @@ cell deep_choose_move(position& p, int32_t player) {
 
     write_out("MESSAGE Value...%d\n", best_value);
     levels.in_force = design_level;
-    budget = search_budget{};
+    budget = search_budget{.most_nodes = budget.most_nodes};
     counters.nodes_searched += counters.node_count - 1;
     counters.node_count = 1;
     return cell{list.entries[best_index].x, list.entries[best_index].y};

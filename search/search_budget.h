@@ -10,6 +10,9 @@
 //               once, storing nothing, its trial stone taken back first
 //   node_limit  node_count at which the search stops; no_node_limit: none
 //   stop_tick   clock reading at which it stops; no_deadline: none
+//   most_nodes  node_count at which any deep-mode search stops, whatever the
+//               settings; kept from move to move (the fuzz target lowers it,
+//               so that no input starts a search of minutes)
 #pragma once
 
 #include <cstdint>
@@ -27,12 +30,13 @@ struct search_budget {
     bool stop = false;
     int64_t node_limit = no_node_limit;
     int64_t stop_tick = no_deadline;
+    int64_t most_nodes = node_count_ceiling;
 };
 
 extern search_budget budget;
 
-// The time check of a deep-mode search: sets `stop` once the node limit
-// or the stop tick is reached.
+// The time check of a deep-mode search: sets `stop` once the node limit,
+// most_nodes or the stop tick is reached.
 void check_budget();
 
 }  // namespace mavik

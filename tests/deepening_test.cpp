@@ -180,6 +180,19 @@ TEST_F(deep_test, max_depth_is_the_deepest_level_searched) {
     EXPECT_EQ(lines.back().level, 3);
 }
 
+TEST_F(deep_test, most_nodes_ends_a_search_that_nothing_else_bounds) {
+    settings.timeout_turn = 0;
+    settings.timeout_match = 0;
+    settings.max_node = 2000000000;
+    budget.most_nodes = 5000;
+    for (int32_t move = 0; move < 2; ++move) {
+        const int64_t searched = counters.nodes_searched;
+        deep_move();
+        EXPECT_LE(counters.nodes_searched - searched, 5000 + 128) << "move " << move;
+        EXPECT_EQ(budget.most_nodes, 5000);
+    }
+}
+
 // The clock moves one tick at every read, and every budget check reads it:
 // a tick per 128 expanded nodes.
 int64_t fake_now = 0;

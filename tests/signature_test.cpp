@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,9 +33,14 @@ using namespace mavik;
 
 namespace {
 
+// The deep mode at a node budget: its output depends on the commands alone
+// but for the milliseconds of its Depth lines, which the signature leaves out.
+constexpr int32_t deep = -1;
+constexpr const char* deep_settings = "INFO deep_search 1\nINFO max_node 30000\n";
+
 struct signature_position {
     const char* name;
-    int32_t level;  // 0 or 4
+    int32_t level;  // 0, 4 or deep
     // Drawn as in board_from_rows: character x of row y is cell (x, y),
     // 'x' the side that moved first, 'o' the other side, '.' empty.
     std::vector<const char*> rows;
@@ -77,9 +83,11 @@ std::string board_block(const std::vector<const char*>& rows) {
 }
 
 std::string commands(const signature_position& p) {
+    const std::string start = "START " + std::to_string(p.rows.size()) + "\n";
+    if (p.level == deep) return start + deep_settings + p.settings + board_block(p.rows) + p.after;
     const char* timeout = p.level == 0 ? "0" : "2000000000";
-    return "START " + std::to_string(p.rows.size()) + "\nINFO timeout_turn " + timeout + "\n" +
-           p.settings + board_block(p.rows) + p.after;
+    return start + "INFO timeout_turn " + timeout + "\n" + p.settings + board_block(p.rows) +
+           p.after;
 }
 
 struct signature_job {
@@ -108,8 +116,9 @@ std::string signature_of(const signature_position& p) {
     reset_engine();
     EXPECT_TRUE(run_on_engine_stack(run_signature_job, &job));
     reset_engine();
+    static const std::regex depth_time(" time [0-9]+ ms\n");
     return "status " + std::to_string(job.status) + "\nnodes " + std::to_string(job.nodes) + "\n" +
-           job.out;
+           std::regex_replace(job.out, depth_time, "\n");
 }
 
 std::string signature_path(const signature_position& p) {
@@ -615,6 +624,29 @@ const signature_position positions[] = {
 };
 // clang-format on
 
+// The deep mode on some of the level-4 positions, named deep_...
+const std::vector<signature_position>& deep_positions() {
+    static const std::vector<std::string> names = {
+        "level4_15_edge_middle_game", "level4_15_close_opening", "level4_15_lost_position",
+        "level4_20_middle_game", "level4_20_upper_left_fight"};
+    static std::vector<std::string> deep_names;
+    static std::vector<signature_position> chosen;
+    if (!chosen.empty()) return chosen;
+    deep_names.reserve(names.size());
+    for (const std::string& name : names) {
+        for (const signature_position& p : positions) {
+            if (name != p.name) continue;
+            deep_names.push_back("deep" + name.substr(std::strlen("level4")));
+            signature_position d = p;
+            d.name = deep_names.back().c_str();
+            d.level = deep;
+            chosen.push_back(d);
+        }
+    }
+    EXPECT_EQ(chosen.size(), names.size());
+    return chosen;
+}
+
 class signature : public ::testing::TestWithParam<signature_position> {};
 
 TEST_P(signature, output_and_node_count_match_the_committed_file) {
@@ -637,6 +669,11 @@ TEST_P(signature, output_and_node_count_match_the_committed_file) {
 }
 
 INSTANTIATE_TEST_SUITE_P(positions, signature, ::testing::ValuesIn(positions),
+                         [](const ::testing::TestParamInfo<signature_position>& info) {
+                             return std::string(info.param.name);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(deep_positions, signature, ::testing::ValuesIn(deep_positions()),
                          [](const ::testing::TestParamInfo<signature_position>& info) {
                              return std::string(info.param.name);
                          });

@@ -132,10 +132,11 @@ function signatureStreams() {
   return streams;
 }
 
+// The deep positions' Depth lines carry the clock's milliseconds.
 test('signature positions', async (t) => {
   for (const stream of signatureStreams()) {
     await t.test(stream.name, async () => {
-      await assertSameAnswers(stream.input);
+      await assertSameDeepAnswers(stream.input);
     });
   }
 });
