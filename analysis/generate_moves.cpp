@@ -109,7 +109,7 @@ bool scan_every_cell(const position& p, int32_t player, working_lists& lists, ts
 // of them, which only the quiet and defence selections read (to the defence
 // depth), and the fours and fives of either player, which lead their lists.
 // The caps are the quiet widths: twelve at most at depth 0, seven at most
-// below it (each more by the level's wider_by), none past the quiet depth, where only the first entry counts. So
+// below it, none past the quiet depth, where only the first entry counts. So
 // a list is written while it holds fewer entries than that, and on to the
 // last key that can hold such an entry; then it is closed, and its count
 // says how many were written. When the opponent has a five, the selection
@@ -285,8 +285,8 @@ bool scan_rated_cells(const position& p, int32_t player, int32_t depth, const de
                                   !keys_from(p, opponent_slot, four_key);
     const bool short_lists = opponent_five || single_candidate;
     const bool scoring = use == score_use::always || (!opponent_five && !single_candidate);
-    int32_t own_enough = depth == 0                    ? root_entries + limits.wider_by
-                         : depth <= limits.quiet_depth ? quiet_entries + limits.wider_by
+    int32_t own_enough = depth == 0                    ? root_entries
+                         : depth <= limits.quiet_depth ? quiet_entries
                                                        : 1;
     int32_t opponent_enough = own_enough;
     if (opponent_five) {
@@ -381,10 +381,9 @@ int32_t select_candidates(const Rater& rater, const position& p, int32_t player,
 
     if (depth <= limits.quiet_depth) {
         const width_cap cap = width_caps[std::min(depth, int32_t{2})][ahead ? 1 : 0];
-        const int32_t own_kept = std::max(
-            std::min(lists.own_moves.count, cap.own + limits.wider_by), threat_moves.count);
-        const int32_t opponent_kept =
-            std::min(lists.opponent_moves.count, cap.opponent + limits.wider_by);
+        const int32_t own_kept =
+            std::max(std::min(lists.own_moves.count, cap.own), threat_moves.count);
+        const int32_t opponent_kept = std::min(lists.opponent_moves.count, cap.opponent);
         for (int32_t i = 0; i < own_kept; ++i) {
             const move_entry& entry = lists.own_moves.entries[i];
             append_entry(output, entry, entry.move_tag);

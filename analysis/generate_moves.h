@@ -49,14 +49,11 @@ constexpr int32_t rating_weight_index(const cell_rating& rating) {
 
 // The depth limits of the level in force: how deep a node is searched after a
 // quiet move, a defence or three, and any other move; generation reads the
-// first two for its quiet selection. wider_by widens every quiet selection
-// by that many cells of each list (0 in the design's levels; the deep mode's
-// deeper levels look wider).
+// first two for its quiet selection.
 struct depth_limits {
     int32_t quiet_depth;
     int32_t defence_depth;
     int32_t threat_depth;
-    int32_t wider_by = 0;
 };
 
 // Which code generate_moves runs: the fast one, or the plain reference that
