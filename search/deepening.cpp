@@ -18,7 +18,7 @@ namespace mavik {
 namespace {
 
 constexpr int64_t least_growth = 2;
-constexpr int64_t most_growth = 6;
+constexpr int64_t most_growth = 3;
 
 // A value this far from zero is a win or a loss found by force.
 constexpr int32_t decided_value = 512;

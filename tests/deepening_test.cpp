@@ -63,9 +63,9 @@ TEST(deepening, expected_nodes_grow_by_the_last_two_levels_within_bounds) {
         int64_t expected;
     };
     const growth_case cases[] = {
-        {0, 175, 1050},          // a first level: the largest growth
-        {175, 1389, 8334},       // 7.9 times, held to 6
-        {20000, 60000, 180000},  // 3 times
+        {0, 175, 525},           // a first level: the largest growth
+        {175, 1389, 4167},       // 7.9 times, held to 3
+        {20000, 50000, 100000},  // 2.5 times, 2 in whole numbers
         {50000, 60000, 120000},  // 1.2 times, raised to 2
         {0, 0, 0},
     };
