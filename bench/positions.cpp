@@ -803,7 +803,10 @@ const std::vector<bench_position> bench_positions = {
 };
 
 // Positions whose fixed-level searches take the plain code minutes: for runs
-// at a time limit only (--timeout-turn), named with --only.
+// at a time limit only (--timeout-turn), named with --only. The 15_r0 ones
+// come from matches against another engine at one second a move: game S of a
+// match after K stones, the slowest level-4 searches among some 8800
+// positions of those games.
 const std::vector<bench_position> long_positions = {
     {"20_r1_long_g35m38", 1, {
         "....................",
@@ -826,6 +829,78 @@ const std::vector<bench_position> long_positions = {
         "....................",
         "....................",
         "....................",
+    }},
+    // Level 4 runs past 3 minutes.
+    {"15_r0_long_g57m38", 0, {
+        "...............",
+        "...............",
+        "...o...........",
+        "...x.x.o.......",
+        "xooooxx........",
+        "..xoxx.........",
+        "..ooxox........",
+        "..oxxoox.......",
+        "..oxoox........",
+        "..xxxoo.o......",
+        ".....x.........",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    // Level 4 runs past 3 minutes.
+    {"15_r0_long_g41m52", 0, {
+        "........ox.....",
+        ".....o..o......",
+        "...x.xxox......",
+        "...xoooxoo.....",
+        ".....oxxox.....",
+        "...oxooxxox....",
+        "....xxooox.....",
+        ".....ooxxoo....",
+        "......xo.x.....",
+        "........ox.....",
+        "........xxxo...",
+        ".........x.....",
+        ".........o.....",
+        "...............",
+        "...............",
+    }},
+    // Level 4 runs past 3 minutes.
+    {"15_r0_long_g44m61", 0, {
+        "...........o...",
+        "......xxoxx....",
+        "......oooxx....",
+        "......xoxo.oo..",
+        "......oxoxo.x.o",
+        "......oxoxxoxx.",
+        "....xo.xxooox..",
+        "....o.xxxoxx.x.",
+        ".......oxxx.o..",
+        ".....o..oox....",
+        "........xooo...",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    // Level 4 runs about 100 s.
+    {"15_r0_long_g8m43", 0, {
+        "...............",
+        "...............",
+        ".......x.......",
+        "........ox.....",
+        ".........o.....",
+        "......o..xo....",
+        ".....xo.oxo....",
+        "....o.oxxxo....",
+        "....xoxxxox....",
+        "..oxxxxox......",
+        "..o.xo.ox......",
+        "...ox..oo......",
+        "....o..........",
+        ".....x.........",
+        "...............",
     }},
 };
 // clang-format on
