@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,12 +31,6 @@ const std::vector<const char*> opening = {
     "...............", "...............", "...............", "...............", "...............",
 };
 
-// The milliseconds of a Depth line depend on the machine.
-std::string without_times(const std::string& out) {
-    static const std::regex time_field(" time [0-9]+ ms");
-    return std::regex_replace(out, time_field, " time - ms");
-}
-
 struct depth_line {
     int32_t level;
     int32_t value;
@@ -44,13 +38,20 @@ struct depth_line {
 };
 
 std::vector<depth_line> depth_lines(const std::string& out) {
-    static const std::regex line(
-        "MESSAGE Depth ([0-9]+) value (-?[0-9]+) move [0-9]+,[0-9]+ nodes ([0-9]+) time [0-9]+ ms");
     std::vector<depth_line> found;
     for (const std::string& text : split_lines(out)) {
-        std::smatch m;
-        if (std::regex_match(text, m, line)) {
-            found.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoll(m[3])});
+        int level = 0;
+        int value = 0;
+        int x = 0;
+        int y = 0;
+        long long nodes = 0;
+        long long ms = 0;
+        char end = 0;
+        if (std::sscanf(text.c_str(),
+                        "MESSAGE Depth %d value %d move %d,%d nodes %lld time %lld m%c", &level,
+                        &value, &x, &y, &nodes, &ms, &end) == 7 &&
+            end == 's') {
+            found.push_back({level, value, nodes});
         }
     }
     return found;
@@ -151,12 +152,12 @@ TEST_F(deep_test, the_same_node_budget_gives_the_same_move_and_lines) {
     settings.max_node = 50000;
     const cell first = deep_move();
     const std::vector<depth_line> lines = depth_lines(out());
-    const std::string first_out = without_times(out());
+    const std::string first_out = without_depth_times(out());
     out_.str("");
     const cell second = deep_move();
     EXPECT_EQ(first.x, second.x);
     EXPECT_EQ(first.y, second.y);
-    EXPECT_EQ(without_times(out()), first_out);
+    EXPECT_EQ(without_depth_times(out()), first_out);
     // Levels come in order, each after more nodes; the value line repeats
     // the deepest completed level's value unless a stopped level refined it.
     ASSERT_GE(lines.size(), 5u) << first_out;
@@ -305,7 +306,7 @@ TEST(deep_protocol, plays_without_calibration_and_hands_back_to_the_levels) {
     const engine_run run = run_commands(
         "START 15\nINFO deep_search 1\nINFO max_node 3000\nBEGIN\nTURN 8,8\n"
         "INFO deep_search 0\nINFO timeout_turn 2000000000\nTURN 6,6\n");
-    const std::vector<std::string> lines = split_lines(without_times(run.out));
+    const std::vector<std::string> lines = split_lines(without_depth_times(run.out));
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "OK");
     EXPECT_EQ(lines[1], "7,7");  // BEGIN: the centre, no calibration

@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,9 +115,8 @@ std::string signature_of(const signature_position& p) {
     reset_engine();
     EXPECT_TRUE(run_on_engine_stack(run_signature_job, &job));
     reset_engine();
-    static const std::regex depth_time(" time [0-9]+ ms\n");
     return "status " + std::to_string(job.status) + "\nnodes " + std::to_string(job.nodes) + "\n" +
-           std::regex_replace(job.out, depth_time, "\n");
+           without_depth_times(job.out);
 }
 
 std::string signature_path(const signature_position& p) {

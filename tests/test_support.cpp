@@ -135,6 +135,17 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
+std::string without_depth_times(const std::string& out) {
+    std::string kept;
+    for (const std::string& line : split_lines(out)) {
+        const std::size_t time = line.rfind(" time ");
+        const bool timed = line.rfind("MESSAGE Depth ", 0) == 0 && time != std::string::npos &&
+                           line.size() > 3 && line.compare(line.size() - 3, 3, " ms") == 0;
+        kept += (timed ? line.substr(0, time) : line) + "\n";
+    }
+    return kept;
+}
+
 std::vector<std::string> engine_run::out_lines() const { return split_lines(out); }
 
 namespace {

@@ -87,5 +87,9 @@ struct engine_run {
 // what it wrote.
 engine_run run_commands(const std::string& input);
 
+// The engine's output without the " time <ms> ms" of its MESSAGE Depth
+// lines, the one field of the deep search's output that the clock decides.
+std::string without_depth_times(const std::string& out);
+
 // Splits text into lines without their line feeds.
 std::vector<std::string> split_lines(const std::string& text);
