@@ -16,7 +16,7 @@ const char* const init_error = "ERROR Board isn't initialized. Use: 'START size'
 namespace {
 
 // The deep mode plans its moves from the clock as it goes and needs no
-// calibration; the speed stays unmeasured for the design's mode.
+// calibration; the speed stays unmeasured for the levels.
 void calibrate_if_due() {
     if (settings.deep_search != 0) return;
     if (levels.nodes_per_second == 0) levels.max_level = calibrate_level(game.board_size);

@@ -106,7 +106,7 @@ cell deep_choose_move(position& p, int32_t player) {
     if (n == 1) return cell{list.entries[0].x, list.entries[0].y};
     if (n == 0) return move_without_candidates(p);
 
-    const depth_limits design_level = levels.in_force;
+    const depth_limits level_in_force = levels.in_force;
     const move_plan plan = install_budget(start, stones_on(p));
     const uint64_t refused_before = pool.refused;
     int32_t order[board_cells];
@@ -143,7 +143,7 @@ cell deep_choose_move(position& p, int32_t player) {
     }
 
     write_out("MESSAGE Value...%d\n", best_value);
-    levels.in_force = design_level;
+    levels.in_force = level_in_force;
     budget = search_budget{.most_nodes = budget.most_nodes};
     counters.nodes_searched += counters.node_count - 1;
     counters.node_count = 1;

@@ -1,5 +1,5 @@
 // The deep mode's move choice: iterative deepening over deep_level_table,
-// each level a root search like the design's (every candidate valued by
+// each level a root search like choose_move's (every candidate valued by
 // alpha_beta with a narrowing window, in a tree of its own), until the
 // budget of the move is spent.
 //
@@ -17,7 +17,7 @@
 // (nodes: expanded so far in this move), and the move its Value line.
 //
 // On return the position, the tree pool, the level in force and the search
-// counters are as a move choice of the design's mode leaves them.
+// counters are as choose_move leaves them.
 #pragma once
 
 #include <cstdint>

@@ -31,7 +31,7 @@ struct tree_bound {
     int64_t bytes;
 };
 
-// No bound (max_memory <= 0 and the design's mode): the pool's own limits.
+// No bound (max_memory <= 0 outside the deep mode): the pool's own limits.
 tree_bound unbounded_tree();
 
 // The largest tree that fits in `max_memory` bytes.

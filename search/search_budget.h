@@ -1,5 +1,5 @@
 // The budget of a deep-mode move choice and the stop that ends its search.
-// The design's move choice never sets it: its search is never stopped.
+// choose_move never sets it: the levels' search is never stopped.
 //
 // search_budget
 //   active      a deep-mode move choice is running: the search's time check

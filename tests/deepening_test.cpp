@@ -109,27 +109,25 @@ class deep_test : public engine_test {
     }
 };
 
-// The design's level-4 move choice on the middle game, from a fresh engine:
+// The level-4 move choice on the opening, from a fresh engine:
 // what a move choice after any deep search must give.
-struct design_move {
+struct levels_move {
     cell move;
     int64_t nodes;
-    std::string out;
 };
 
-design_move level_4_move(const std::string& before) {
-    design_move d{};
+levels_move level_4_move() {
+    levels_move d{};
     levels.max_level = 4;
     set_level(4);
     const int64_t searched = counters.nodes_searched;
     d.move = choose_move(board_position(), 1);
     d.nodes = counters.nodes_searched - searched;
-    d.out = before;
     return d;
 }
 
 TEST_F(deep_test, a_stop_at_any_node_count_leaves_an_exact_state) {
-    const design_move fresh = level_4_move("");
+    const levels_move fresh = level_4_move();
     const std::string fresh_out = out();
     for (const int32_t limit : {130, 300, 1000, 2500, 7000, 20000, 60000, 150000}) {
         settings.max_node = limit;
@@ -138,9 +136,9 @@ TEST_F(deep_test, a_stop_at_any_node_count_leaves_an_exact_state) {
         const int64_t spent = counters.nodes_searched - searched;
         // Stopped at the first check past the limit: 128 nodes a check.
         EXPECT_LE(spent, limit + 128) << "max_node " << limit;
-        // The next move of the design's mode is the one of a fresh engine.
+        // The next move of the levels is the one of a fresh engine.
         const std::size_t before = out().size();
-        const design_move after = level_4_move("");
+        const levels_move after = level_4_move();
         EXPECT_EQ(after.move.x, fresh.move.x) << "after max_node " << limit;
         EXPECT_EQ(after.move.y, fresh.move.y) << "after max_node " << limit;
         EXPECT_EQ(after.nodes, fresh.nodes) << "after max_node " << limit;
@@ -301,7 +299,7 @@ TEST(memory_bound, every_bound_fits_its_tree_and_larger_bounds_hold_more) {
 }
 
 // Through the protocol: no calibration in the deep mode, forced moves
-// without notices, and the design's mode back unchanged when it is off.
+// without notices, and the levels back unchanged when it is off.
 TEST(deep_protocol, plays_without_calibration_and_hands_back_to_the_levels) {
     const engine_run run = run_commands(
         "START 15\nINFO deep_search 1\nINFO max_node 3000\nBEGIN\nTURN 8,8\n"

@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(info, deep_key_test, ::testing::ValuesIn(deep_key_cases
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(settings_test, max_memory_and_deep_search_bound_the_tree) {
-    EXPECT_EQ(pool.limit, UINT32_MAX);  // the design's mode without a bound
+    EXPECT_EQ(pool.limit, UINT32_MAX);  // the levels without a bound
     EXPECT_EQ(run_loop("INFO max_memory 67108864\n"), 0);
     const uint32_t bounded = pool.limit;
     EXPECT_LT(bounded, 67108864u / sizeof(trans_node));
