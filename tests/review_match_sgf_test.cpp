@@ -1,0 +1,83 @@
+// mavik-match --sgf: the games of a match written as SGF, one game tree after
+// another with its result, read back and reviewed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tools/records/records.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int run(const std::string& command) {
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST(match_sgf, holds_every_game_with_its_result) {
+#ifndef MAVIK_MATCH_PATH
+    GTEST_SKIP() << "no match driver on this system";
+#else
+    const fs::path dir = fs::path(::testing::TempDir()) / "review_match_sgf";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path openings = dir / "openings.txt";
+    std::ofstream(openings) << "0,0 1,1 0,1\n";
+    const fs::path sgf = dir / "games.sgf";
+    const std::string engine = MAVIK_ENGINE_PATH;
+    ASSERT_EQ(run(std::string(MAVIK_MATCH_PATH) + " " + engine + " --sgf " + sgf.string() + " " +
+                  engine + " 15 0 0 0 " + openings.string() + " 2 >" + (dir / "log.txt").string()),
+              0)
+        << read_file(dir / "log.txt");
+    const std::string text = read_file(sgf);
+    const std::string log = read_file(dir / "log.txt");
+    for (int32_t g = 1; g <= 2; ++g) {
+        mavik::records::game_record game;
+        std::string error;
+        ASSERT_TRUE(mavik::records::read_record(text, {g, 0, -1}, game, error)) << error;
+        EXPECT_EQ(game.size, 15);
+        EXPECT_EQ(game.rule, 0);
+        ASSERT_GE(game.moves.size(), 9u);
+        // The opening's stones come first, from the centre.
+        EXPECT_EQ(game.moves[0], (mavik::records::record_move{7, 7}));
+        EXPECT_EQ(game.moves[1], (mavik::records::record_move{8, 8}));
+        // The last stone made five for the side the result names.
+        mavik::records::record_board board(15);
+        for (std::size_t i = 0; i < game.moves.size(); ++i)
+            board.at(game.moves[i]) = static_cast<int8_t>(i % 2 == 0 ? 1 : 2);
+        EXPECT_TRUE(mavik::records::makes_five(board, game.moves.back(), 0));
+        EXPECT_EQ(game.result, game.moves.size() % 2 == 1 ? "B+" : "W+");
+        // Engine 1 plays black in game 1 and white in game 2.
+        const std::string winner = (game.result == "B+") == (g == 1) ? "engine 1" : "engine 2";
+        EXPECT_NE(
+            log.find("game " + std::to_string(g) + ": " + winner + " wins, five in a row after " +
+                     std::to_string(game.moves.size()) + " stones"),
+            std::string::npos)
+            << log;
+    }
+    mavik::records::game_record third;
+    std::string error;
+    EXPECT_FALSE(mavik::records::read_record(text, {3, 0, -1}, third, error));
+    EXPECT_EQ(error, "there is no game 3: the file holds 2 games");
+    // The review reads it as it reads c-gomoku-cli's files.
+    EXPECT_EQ(run(std::string(MAVIK_REVIEW_PATH) + " --nodes 300 --game 2 " + sgf.string() + " >" +
+                  (dir / "review.txt").string() + " 2>/dev/null"),
+              0);
+    EXPECT_NE(read_file(dir / "review.txt").find("\nblack: "), std::string::npos);
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+// mavik-review run on the committed games of tests/review with small node
+// budgets: the moves that decide them, the same output every run, the SGF
+// and SVG it writes, and broken records and arguments refused without a
+// file written.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/records/records.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct run_result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path scratch_dir() {
+    const fs::path dir =
+        fs::path(::testing::TempDir()) /
+        ("review_run_" +
+         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+fs::path fixture(const char* name) { return fs::path(MAVIK_SOURCE_DIR) / "tests/review" / name; }
+
+run_result run_review(const std::string& arguments, const fs::path& dir) {
+    const fs::path out = dir / "stdout.txt";
+    const fs::path err = dir / "stderr.txt";
+    const std::string command = std::string(MAVIK_REVIEW_PATH) + " " + arguments + " >" +
+                                out.string() + " 2>" + err.string();
+    const int raw = std::system(command.c_str());
+    run_result result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = read_file(out);
+    result.err = read_file(err);
+    return result;
+}
+
+struct move_row {
+    int number = 0;
+    char colour = 0;
+    std::string played;
+    std::string engine;
+    int vp = 0;
+    int vb = 0;
+    std::string verdict;
+};
+
+// The move lines of a review, as "%3d %c %5s %5s %6d %6d %s".
+std::vector<move_row> move_rows(const std::string& out) {
+    std::vector<move_row> rows;
+    std::istringstream lines(out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "move colour played engine value engine-value verdict");
+    while (std::getline(lines, line) && !line.empty()) {
+        if (line.rfind("game goes on", 0) == 0) continue;
+        move_row row;
+        char played[16] = {};
+        char engine[16] = {};
+        int used = 0;
+        EXPECT_EQ(std::sscanf(line.c_str(), "%3d %c %15s %15s %6d %6d %n", &row.number, &row.colour,
+                              played, engine, &row.vp, &row.vb, &used),
+                  6)
+            << line;
+        row.played = played;
+        row.engine = engine;
+        row.verdict = line.substr(static_cast<std::size_t>(used));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct decisive_move {
+    int number;
+    const char* played;
+    const char* engine;
+    const char* verdict;
+};
+
+struct game_case {
+    const char* name;
+    const char* record;
+    const char* options;
+    int moves;
+    std::vector<decisive_move> decisive;
+    const char* black;  // the summary lines
+    const char* white;
+};
+
+void PrintTo(const game_case& c, std::ostream* os) { *os << c.name; }
+
+const game_case game_cases[] = {
+    // White's 4,12 leaves black's three on the diagonal 5,8 6,9 7,10 and the
+    // column 5,7 5,8 with the point 5,11 between them: black wins with fours
+    // from there (5,11, 10,8, 5,9, 3,6, 5,6, 4,6). The engine blocks on 5,11.
+    {"a_blunder_loses_the_game",
+     "blunder_15.sgf",
+     "--nodes 3000",
+     29,
+     {{18, "4,12", "5,11", "lost"}, {19, "5,11", "5,11", "engine"}},
+     "black: 15 moves, 12 engine, 0 good, 1 inaccuracies, 1 mistakes, 1 blunders, 0 missed wins",
+     "white: 14 moves, 9 engine, 0 good, 0 inaccuracies, 4 mistakes, 0 blunders, 0 missed wins, "
+     "lost at move 18"},
+    // The engine at level 0 against itself: white plays the four 6,10 7,10
+    // 8,10 9,10, which black blocks on 10,10, where the four 5,9 6,10 7,11
+    // 8,12 starts a row of fours that wins; black wins the game later.
+    {"a_missed_win_in_a_psq_record",
+     "missed_win_15.psq",
+     "--nodes 3000",
+     91,
+     {{42, "9,10", "8,12", "missed win"}, {43, "10,10", "10,10", "engine"}},
+     "black: 46 moves, 36 engine, 2 good, 4 inaccuracies, 4 mistakes, 0 blunders, 0 missed wins",
+     "white: 45 moves, 30 engine, 5 good, 4 inaccuracies, 5 mistakes, 0 blunders, 1 missed wins"},
+    // Exactly five on 20 lines: black's 13,14 gives white a forced win, where
+    // the four 5,13 (beside 7,13 8,13 9,13) would have kept the game going.
+    {"a_long_game_under_exactly_five",
+     "long_20_exactly_five.sgf",
+     "--game 1 --nodes 3000",
+     98,
+     {{83, "13,14", "5,13", "lost"}, {98, "19,14", "19,14", "engine"}},
+     "black: 49 moves, 20 engine, 3 good, 10 inaccuracies, 14 mistakes, 1 blunders, 0 missed "
+     "wins, lost at move 83",
+     "white: 49 moves, 30 engine, 0 good, 5 inaccuracies, 12 mistakes, 2 blunders, 0 missed "
+     "wins"},
+};
+
+class reviewed_games : public ::testing::TestWithParam<game_case> {};
+
+TEST_P(reviewed_games, show_the_moves_that_decide_them) {
+    const game_case& c = GetParam();
+    const fs::path dir = scratch_dir();
+    const run_result run =
+        run_review(std::string(c.options) + " " + fixture(c.record).string(), dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<move_row> rows = move_rows(run.out);
+    ASSERT_EQ(static_cast<int>(rows.size()), c.moves) << run.out;
+    for (int i = 0; i < c.moves; ++i) {
+        const move_row& row = rows[static_cast<std::size_t>(i)];
+        EXPECT_EQ(row.number, i + 1);
+        EXPECT_EQ(row.colour, i % 2 == 0 ? 'B' : 'W');
+        // The values are the mover's: the engine's move keeps its value.
+        if (row.verdict == "engine") {
+            EXPECT_EQ(row.played, row.engine);
+            EXPECT_EQ(row.vp, row.vb);
+        }
+    }
+    for (const decisive_move& d : c.decisive) {
+        const move_row& row = rows[static_cast<std::size_t>(d.number - 1)];
+        EXPECT_EQ(row.played, d.played) << "move " << d.number;
+        EXPECT_EQ(row.engine, d.engine) << "move " << d.number;
+        EXPECT_EQ(row.verdict, d.verdict) << "move " << d.number;
+        if (row.verdict == "lost") {
+            EXPECT_GT(row.vb, -512);
+            EXPECT_LE(row.vp, -512);
+        }
+        if (row.verdict == "missed win") {
+            EXPECT_GE(row.vb, 512);
+            EXPECT_LT(row.vp, 512);
+        }
+    }
+    // The last move made five: the winner's value is the five's.
+    EXPECT_EQ(rows.back().vp, 1023);
+    EXPECT_NE(run.out.find("\n\n" + std::string(c.black) + "\n" + c.white + "\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find("review: move 1 of " + std::to_string(c.moves) + "\n"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(review, reviewed_games, ::testing::ValuesIn(game_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(review_output, is_the_same_every_run_and_in_its_files) {
+    const fs::path dir = scratch_dir();
+    std::string outputs[2];
+    std::string sgf[2];
+    std::string svg[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path sgf_path = dir / ("game" + std::to_string(i) + ".sgf");
+        const fs::path svg_path = dir / ("game" + std::to_string(i) + ".svg");
+        const run_result run =
+            run_review("--nodes 3000 --sgf " + sgf_path.string() + " --svg " + svg_path.string() +
+                           " " + fixture("blunder_15.sgf").string(),
+                       dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+        outputs[i] = run.out;
+        sgf[i] = read_file(sgf_path);
+        svg[i] = read_file(svg_path);
+        EXPECT_FALSE(fs::exists(sgf_path.string() + ".part"));
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(sgf[0], sgf[1]);
+    EXPECT_EQ(svg[0], svg[1]);
+
+    // The SGF holds the game, every move's line as its comment, and the
+    // engine's choice beside every move that differs from it.
+    mavik::records::game_record game;
+    mavik::records::game_record original;
+    std::string error;
+    ASSERT_TRUE(mavik::records::read_record(sgf[0], {}, game, error)) << error;
+    ASSERT_TRUE(
+        mavik::records::read_record(read_file(fixture("blunder_15.sgf")), {}, original, error));
+    EXPECT_EQ(game.moves, original.moves);
+    EXPECT_EQ(game.rule, 0);
+    EXPECT_EQ(game.size, 15);
+    const std::vector<move_row> rows = move_rows(outputs[0]);
+    std::size_t differing = 0;
+    for (const move_row& row : rows) {
+        if (row.played != row.engine) ++differing;
+    }
+    std::size_t variations = 0;
+    for (std::size_t at = sgf[0].find(")(;"); at != std::string::npos;
+         at = sgf[0].find(")(;", at + 1))
+        ++variations;
+    EXPECT_EQ(variations, differing);
+    EXPECT_NE(sgf[0].find(";W[em]C[ 18 W  4,12  5,11  -1016     25 lost]"), std::string::npos)
+        << sgf[0];
+    EXPECT_NE(sgf[0].find(")(;W[fl]C[engine's choice, value 25])"), std::string::npos);
+
+    // The picture: an SVG document with a marker for the lost move and the
+    // final board.
+    EXPECT_EQ(svg[0].rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+    EXPECT_EQ(svg[0].substr(svg[0].size() - 7), "</svg>\n");
+    EXPECT_NE(svg[0].find("<title>18 W 4,12 lost</title>"), std::string::npos);
+    EXPECT_NE(svg[0].find("final position, 15x15, rule 0"), std::string::npos);
+}
+
+TEST(review_output, stops_at_a_five_the_record_plays_past) {
+    const fs::path dir = scratch_dir();
+    const fs::path record = dir / "game.txt";
+    // Black's row 3,7 .. 7,7 is five at move 9; two more moves follow.
+    std::ofstream(record) << "3,7\n3,9\n4,7\n4,9\n5,7\n5,9\n6,7\n0,0\n7,7\n9,9\n10,10\n";
+    const run_result run = run_review("--nodes 200 " + record.string(), dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<move_row> rows = move_rows(run.out);
+    ASSERT_EQ(rows.size(), 9u);
+    // White's 5,9 lets black's 3,7 4,7 5,7 grow to an open four; from then
+    // on white is lost whatever it plays.
+    EXPECT_EQ(rows[5].verdict, "lost");
+    EXPECT_EQ(rows[7].vb, -1023);
+    EXPECT_EQ(rows[7].verdict, "good");
+    EXPECT_EQ(rows[8].vp, 1023);
+    EXPECT_NE(run.out.find("\ngame goes on after a five at move 9: reviewed up to it\n\n"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(review_output, runs_the_levels_too) {
+    const fs::path dir = scratch_dir();
+    const fs::path record = dir / "game.txt";
+    std::ofstream(record) << "7,7\n8,8\n7,8\n";
+    for (const char* level : {"0", "4"}) {
+        const run_result run =
+            run_review(std::string("--level ") + level + " " + record.string(), dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(move_rows(run.out).size(), 3u) << run.out;
+    }
+}
+
+struct refusal_case {
+    const char* name;
+    const char* record;  // the file's text; nullptr: no file at all
+    const char* options;
+    int status;
+    const char* error;  // what stderr starts with, after the file name for a record's fault
+};
+
+void PrintTo(const refusal_case& c, std::ostream* os) { *os << c.name; }
+
+const refusal_case refusal_cases[] = {
+    {"unknown_form", "hello\n", "", 2, ": line 1: 'hello' starts no known record"},
+    {"move_on_a_stone", "7,7\n8,8\n7,7\n", "", 2, ": move 3 (line 3): 7,7 is already taken"},
+    {"move_off_the_board", "(;SZ[15];B[hh];W[hp])", "", 2,
+     ": move 2 (line 1): 7,15 is off the 15x15 board"},
+    {"board_too_large", "Piskvorky 21x21, 1:1, 0\n1,1,0\n", "", 2,
+     ": board size 21 is not within 15 to 20"},
+    {"empty_game", "Piskvorky 15x15, 1:1, 0\n", "", 2, ": the game has no moves"},
+    {"game_past_the_last", "(;SZ[15];B[hh])\n", "--game 2", 2,
+     ": there is no game 2: the file holds 1 game"},
+    {"unreadable_file", nullptr, "", 2, ": cannot read the file"},
+    {"unknown_option", "7,7\n", "--fast", 2, "mavik-review: unknown option --fast\nusage:"},
+    {"bad_level", "7,7\n", "--level 2", 2, "mavik-review: --level takes 0 or 4\nusage:"},
+    {"level_and_nodes", "7,7\n", "--level 0 --nodes 10", 2,
+     "mavik-review: --level and --nodes exclude each other\nusage:"},
+    {"bad_size", "7,7\n", "--size 14", 2, "mavik-review: --size takes 15 to 20\nusage:"},
+    {"missing_value", "7,7\n", "--game", 2, "mavik-review: --game needs a value\nusage:"},
+};
+
+class refusals : public ::testing::TestWithParam<refusal_case> {};
+
+TEST_P(refusals, write_nothing) {
+    const refusal_case& c = GetParam();
+    const fs::path dir = scratch_dir();
+    const fs::path record = dir / "record.txt";
+    if (c.record != nullptr) std::ofstream(record) << c.record;
+    // An SGF file there from before stays as it was; no picture appears.
+    const fs::path sgf = dir / "out.sgf";
+    const fs::path svg = dir / "out.svg";
+    std::ofstream(sgf) << "before";
+    const std::string options = c.options;
+    const bool usage =
+        options.find("--") == 0 && std::string(c.error).find("usage:") != std::string::npos;
+    const std::string arguments =
+        usage && options == "--game"
+            ? "--sgf " + sgf.string() + " " + record.string() + " --game"
+            : options + " --sgf " + sgf.string() + " --svg " + svg.string() + " " + record.string();
+    const run_result run = run_review(arguments, dir);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, "");
+    const std::string expected =
+        usage ? std::string(c.error) : "mavik-review: " + record.string() + c.error;
+    EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err;
+    if (!usage) {
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_EQ(read_file(sgf), "before");
+    EXPECT_FALSE(fs::exists(svg));
+    EXPECT_FALSE(fs::exists(sgf.string() + ".part"));
+}
+
+INSTANTIATE_TEST_SUITE_P(review, refusals, ::testing::ValuesIn(refusal_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,167 @@
+// mavik-review: goes through a recorded game with the engine and judges every
+// move against the engine's own choice. Exit status: 0 after a review, 1 when
+// the engine failed, 2 on bad arguments or a bad record.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "tools/records/records.h"
+#include "tools/review/review.h"
+
+namespace {
+
+const char usage[] =
+    "usage: mavik-review [--game K] [--rule R] [--size N] [--level 0|4 | --nodes N] "
+    "[--sgf OUT.sgf] [--svg OUT.svg] RECORD\n"
+    "  RECORD      a game as SGF (c-gomoku-cli), PSQ (Piskvorky header, x,y,ms from 1) or\n"
+    "              x,y lines from 0; told apart by content\n"
+    "  --game K    the K-th game of a many-game SGF file (default 1)\n"
+    "  --rule R    0: five or more win, 1: exactly five; for a record without a rule\n"
+    "              (default 0)\n"
+    "  --size N    board size 15 to 20 for a record without one (default 15)\n"
+    "  --nodes N   the deep search with N expanded nodes a position (default 100000)\n"
+    "  --level L   the levels mode at level 0 or 4 instead\n"
+    "  --sgf FILE  write the game as SGF, each move's line its comment, the engine's\n"
+    "              choices as variations\n"
+    "  --svg FILE  write a picture of the values and the final board\n";
+
+int usage_error(const std::string& why) {
+    if (!why.empty()) std::cerr << "mavik-review: " << why << "\n";
+    std::cerr << usage;
+    return 2;
+}
+
+bool read_number(const char* text, int64_t low, int64_t high, int64_t& value) {
+    if (*text == '\0') return false;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text, &end, 10);
+    if (*end != '\0' || parsed < low || parsed > high) return false;
+    value = parsed;
+    return true;
+}
+
+// Writes `text` to a file beside `path` and renames it over `path`, so that
+// `path` is never left with part of it.
+bool write_whole(const std::string& path, const std::string& text, std::string& error) {
+    const std::string part = path + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(part, ignored);
+            error = "cannot write " + path;
+            return false;
+        }
+    }
+    std::error_code failed;
+    std::filesystem::rename(part, path, failed);
+    if (failed) {
+        std::error_code ignored;
+        std::filesystem::remove(part, ignored);
+        error = "cannot write " + path + ": " + failed.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace mavik;
+    records::read_options options;
+    review::search_mode mode;
+    std::string sgf_path;
+    std::string svg_path;
+    std::string record_path;
+    bool nodes_given = false;
+    bool level_given = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        const bool takes_value = word == "--game" || word == "--rule" || word == "--size" ||
+                                 word == "--level" || word == "--nodes" || word == "--sgf" ||
+                                 word == "--svg";
+        if (takes_value) {
+            if (i + 1 == argc) return usage_error(std::string(word) + " needs a value");
+            const char* value = argv[++i];
+            int64_t n = 0;
+            if (word == "--game") {
+                if (!read_number(value, 1, 1000000, n))
+                    return usage_error("--game takes 1 or more");
+                options.game = static_cast<int32_t>(n);
+            } else if (word == "--rule") {
+                if (!read_number(value, 0, 1, n)) return usage_error("--rule takes 0 or 1");
+                options.rule = static_cast<int32_t>(n);
+            } else if (word == "--size") {
+                if (!read_number(value, 15, 20, n)) return usage_error("--size takes 15 to 20");
+                options.size = static_cast<int32_t>(n);
+            } else if (word == "--level") {
+                if (!read_number(value, 0, 4, n) || (n != 0 && n != 4))
+                    return usage_error("--level takes 0 or 4");
+                mode.deep = false;
+                mode.level = static_cast<int32_t>(n);
+                level_given = true;
+            } else if (word == "--nodes") {
+                if (!read_number(value, 1, 1000000000, n))
+                    return usage_error("--nodes takes 1 or more");
+                mode.nodes = n;
+                nodes_given = true;
+            } else if (word == "--sgf") {
+                sgf_path = value;
+            } else {
+                svg_path = value;
+            }
+        } else if (word.substr(0, 2) == "--" || !record_path.empty()) {
+            return usage_error(word.substr(0, 2) == "--" ? "unknown option " + std::string(word)
+                                                         : "one record only");
+        } else {
+            record_path = argv[i];
+        }
+    }
+    if (record_path.empty()) return usage_error("");
+    if (nodes_given && level_given) return usage_error("--level and --nodes exclude each other");
+    if ((!sgf_path.empty() && (sgf_path == record_path || sgf_path == svg_path)) ||
+        (!svg_path.empty() && svg_path == record_path)) {
+        return usage_error("the record and the output files must differ");
+    }
+
+    std::ifstream file(record_path, std::ios::binary);
+    std::ostringstream contents;
+    if (file) contents << file.rdbuf();
+    if (!file || file.bad()) {
+        std::cerr << "mavik-review: " << record_path << ": cannot read the file\n";
+        return 2;
+    }
+    records::game_record game;
+    std::string error;
+    if (!records::read_record(contents.str(), options, game, error)) {
+        std::cerr << "mavik-review: " << record_path << ": " << error << "\n";
+        return 2;
+    }
+
+    review::game_review result;
+    const bool reviewed = review::review_game(game, mode, result, error, [](int32_t k, int32_t n) {
+        std::cerr << "review: move " << k << " of " << n << "\n";
+    });
+    if (!reviewed) {
+        std::cerr << "mavik-review: " << record_path << ": " << error << "\n";
+        return 1;
+    }
+    if (!sgf_path.empty() && !write_whole(sgf_path, review::review_sgf(game, result), error)) {
+        std::cerr << "mavik-review: " << error << "\n";
+        return 1;
+    }
+    if (!svg_path.empty() && !write_whole(svg_path, review::review_svg(game, result), error)) {
+        std::cerr << "mavik-review: " << error << "\n";
+        return 1;
+    }
+    std::cout << review::review_text(result);
+    return 0;
+}
