@@ -5,6 +5,7 @@
 // any fault, 2 on bad arguments or a bad openings file.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -12,12 +13,13 @@
 #include <vector>
 
 #include "tools/match/match.h"
+#include "tools/records/records.h"
 
 namespace {
 
 const char usage[] =
-    "usage: mavik-match [--info1 TEXT]... [--info2 TEXT]... ENGINE1 ENGINE2 SIZE RULE TURN_MS "
-    "MATCH_MS OPENINGS GAMES\n"
+    "usage: mavik-match [--info1 TEXT]... [--info2 TEXT]... [--sgf OUT.sgf] ENGINE1 ENGINE2 SIZE "
+    "RULE TURN_MS MATCH_MS OPENINGS GAMES\n"
     "  ENGINE1, ENGINE2  engine command lines (run by /bin/sh), e.g. 'build/pbrain-mavik'\n"
     "  SIZE              board lines, 5 to 100 (engines take 15 to 20)\n"
     "  RULE              0: five or more in a row win; 1: exactly five\n"
@@ -49,12 +51,47 @@ std::string share_text(int64_t reply_ms, int64_t limit_ms) {
     return " (" + std::to_string(reply_ms * 100 / limit_ms) + " % of the turn limit)";
 }
 
+// The match's games as SGF, black the engine that played the first stone.
+std::string games_sgf(const mavik::match::match_settings& settings,
+                      const mavik::match::match_result& result) {
+    std::string text;
+    for (const mavik::match::game_log& log : result.games) {
+        mavik::records::game_record game;
+        game.size = settings.size;
+        game.rule = settings.rule;
+        game.black = settings.commands[log.black];
+        game.white = settings.commands[1 - log.black];
+        game.result = log.result;
+        for (const mavik::match::stone_move& m : log.stones)
+            game.moves.push_back({m.x, m.y});
+        if (!text.empty()) text += "\n";
+        text += mavik::records::write_sgf(game);
+    }
+    return text;
+}
+
+// Writes `text` beside `path` and renames it over `path`, so that `path`
+// never holds part of it.
+bool write_whole(const std::string& path, const std::string& text) {
+    const std::string part = path + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) return false;
+    }
+    std::error_code failed;
+    std::filesystem::rename(part, path, failed);
+    return !failed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace mavik::match;
     match_settings settings;
     std::vector<const char*> arguments;
+    std::string sgf_path;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
         if (word == "--info1" || word == "--info2") {
@@ -65,6 +102,9 @@ int main(int argc, char** argv) {
                                    " is not a key and a value");
             }
             settings.infos[word == "--info1" ? 0 : 1].push_back(text);
+        } else if (word == "--sgf") {
+            if (i + 1 == argc || *argv[i + 1] == '\0') return usage_error("--sgf needs a file");
+            sgf_path = argv[++i];
         } else if (word.substr(0, 2) == "--") {
             return usage_error("unknown option " + quoted(argv[i]));
         } else {
@@ -111,6 +151,12 @@ int main(int argc, char** argv) {
     }
 
     const match_result result = play_match(settings, std::cout);
+    if (!sgf_path.empty() && !write_whole(sgf_path, games_sgf(settings, result))) {
+        std::cerr << "mavik-match: cannot write " << sgf_path << "\n";
+        std::error_code ignored;
+        std::filesystem::remove(sgf_path + ".part", ignored);
+        return 2;
+    }
     for (int32_t e = 0; e < 2; ++e) {
         const engine_record& r = result.engines[e];
         std::cout << "engine " << e + 1 << ": " << r.wins << " wins, " << r.losses << " losses, "

@@ -182,6 +182,13 @@ bool start_player(match_state& state, int32_t e) {
 
 void record_result(match_state& state, int32_t winner, const std::string& how) {
     engine_record* records = state.result.engines;
+    if (!state.result.games.empty()) {
+        game_log& log = state.result.games.back();
+        const bool forfeited = how.find("forfeit") != std::string::npos;
+        log.result = winner < 0            ? "0"
+                     : winner == log.black ? (forfeited ? "B+F" : "B+")
+                                           : (forfeited ? "W+F" : "W+");
+    }
     if (winner < 0) {
         ++records[0].draws;
         ++records[1].draws;
@@ -220,7 +227,8 @@ void play_game(match_state& state) {
     const opening& o = settings.openings[static_cast<std::size_t>((state.game - 1) / 2) % count];
     // The engine that plays the opening's first stone; colours swap every game.
     const int32_t first = (state.game - 1) % 2;
-    std::vector<stone_move> stones;
+    state.result.games.push_back({{}, first, ""});
+    std::vector<stone_move>& stones = state.result.games.back().stones;
     std::string error;
     place_opening(o, settings.size, settings.rule, stones, error);
     match_board board = make_board(settings.size);

@@ -69,9 +69,19 @@ struct fault_record {
     std::string what;
 };
 
+// A game as played: every stone in order (the opening's first) and its
+// result as SGF gives it: "B+" or "W+" for a five, "B+F" or "W+F" for a
+// forfeit, "0" for a draw; `black` is the engine (0 or 1) that moved first.
+struct game_log {
+    std::vector<stone_move> stones;
+    int32_t black = 0;
+    std::string result;
+};
+
 struct match_result {
     engine_record engines[2];
     std::vector<fault_record> faults;
+    std::vector<game_log> games;
 };
 
 // Plays the match, writing a line per game (and per fault) to `log`.
