@@ -2,18 +2,77 @@
 // page stays responsive while it searches. Each message { id, text } feeds
 // the engine command text; the answer { id, out, err, status } carries its
 // output lines and, once it has ended, its exit status.
+//
+// Reviews run here too, on an engine of their own (a second instance of the
+// same module), so that a review leaves the game's engine and its settings
+// as they were; the page gives them a worker of their own, so that a new
+// game, which may replace the game's worker, leaves a review running. Each
+// engine is made when it is first needed. { review: id, record, nodes } starts one and cancels any
+// other; it is answered with { review: id, result } for every reviewed move
+// in order, then { review: id, done: true, questions }, or { review: id,
+// failure }. { cancelReview: id } stops it between two moves.
 'use strict';
 
-importScripts('mavik.js');
+importScripts('mavik.js', 'rules.js', 'review.js');
 
-let engine = createMavikModule();
+let engine = null;
 // Messages are answered one at a time, in the order they came.
-let queue = engine;
+let queue = Promise.resolve();
+
+let reviewEngine = null;
+let activeReview = null;
+
+// Lets the worker read its messages (a cancel, a game's command) between two
+// reviewed moves.
+const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+async function runReview(id, record, nodes) {
+  activeReview = id;
+  try {
+    if (!reviewEngine) reviewEngine = createMavikModule();
+    const module = await reviewEngine;
+    // Every question starts with START, which sets a new game; the settings
+    // it does not reset (rule, deep_search, max_node) each question sends.
+    const ask = (text) => {
+      const answer = module.feed(text);
+      if (answer.status !== null) {
+        reviewEngine = null;
+        throw new Error(`the engine stopped (status ${answer.status})`);
+      }
+      return answer.out;
+    };
+    const reviewer = new mavikReview.Reviewer(record, ask, mavikRules, nodes);
+    const count = mavikReview.reviewedCount(mavikRules, record);
+    for (let k = 1; k <= count; ++k) {
+      await pause();
+      if (activeReview !== id) return;
+      self.postMessage({ review: id, result: reviewer.move(k) });
+    }
+    self.postMessage({ review: id, done: true, questions: reviewer.questions });
+  } catch (error) {
+    // An engine that failed inside a call may hold a broken state.
+    reviewEngine = null;
+    self.postMessage({ review: id, failure: String(error && error.message ? error.message : error) });
+  } finally {
+    if (activeReview === id) activeReview = null;
+  }
+}
 
 self.onmessage = (event) => {
+  if (event.data.review !== undefined) {
+    runReview(event.data.review, event.data.record, event.data.nodes);
+    return;
+  }
+  if (event.data.cancelReview !== undefined) {
+    if (activeReview === event.data.cancelReview) activeReview = null;
+    return;
+  }
   const { id, text } = event.data;
   queue = queue
-    .then(() => engine)
+    .then(() => {
+      if (!engine) engine = createMavikModule();
+      return engine;
+    })
     .then((module) => {
       const answer = module.feed(text);
       self.postMessage({ id, out: answer.out, err: answer.err, status: answer.status });

@@ -2,8 +2,10 @@
 // their accessible names and clicked. Every reply of the engine must be a free
 // point, a five must end the game, a take-back must restore the position, and
 // a click on a taken point or while the engine thinks must change nothing. In
-// the deep search each reply's notice tells the depth reached. A screenshot of
-// each final board is kept under the build folder.
+// the deep search each reply's notice tells the depth reached. The review
+// view, given a record, must show every move as build/mavik-review reviews
+// it, stepped through by button and by key. A screenshot of each final board
+// is kept under the build folder.
 //
 //   node tests/web/browser_test.mjs [--module-dir build-web/web] [--artifacts build/web-test]
 // The browser: $MAVIK_CHROMIUM, else chromium on the PATH.
@@ -464,6 +466,197 @@ test('15 lines, deep search, the player first: depth notices, a take-back, then 
   assert.equal(await text('depth'), '–');
   assert.equal(await text('level'), '0');
   await page.screenshot({ path: path.join(options.artifacts, 'deep-search-15.png') });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// ---- The review view ------------------------------------------------------
+
+// The native review tool's lines for a record: { moves: [{ number, side,
+// played, engine, vp, vb, verdict }], sides: [black's summary, white's] }.
+function nativeReview(record, nodes) {
+  const tool = path.join(root, 'build/mavik-review');
+  if (!fs.existsSync(tool)) {
+    assert.fail(`${tool} is missing: build it first (cmake --build build --target mavik-review)`);
+  }
+  const text = execFileSync(tool, ['--nodes', String(nodes), record], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  const moves = [];
+  for (const line of text.split('\n')) {
+    const m = /^ *(\d+) ([BW]) +(\d+,\d+) +(\d+,\d+) +(-?\d+) +(-?\d+) (.+)$/.exec(line);
+    if (m) {
+      moves.push({ number: Number(m[1]), side: m[2], played: m[3], engine: m[4], vp: m[5], vb: m[6], verdict: m[7] });
+    }
+  }
+  const sides = text.split('\n').filter((line) => /^(black|white): /.test(line));
+  assert.ok(moves.length > 0, `no moves in the review tool's output:\n${text}`);
+  assert.equal(sides.length, 2, `no summaries in the review tool's output:\n${text}`);
+  return { moves, sides };
+}
+
+const reviewState = (page) => page.$eval('#review', (e) => e.dataset.state ?? 'idle');
+
+async function waitForReview(page) {
+  await page.waitForFunction(() => ['done', 'failed', 'stopped'].includes(document.getElementById('review').dataset.state), {
+    timeout: replyTimeout,
+  });
+  const state = await reviewState(page);
+  assert.equal(state, 'done', await page.$eval('#review-error', (e) => e.textContent));
+}
+
+// What the view shows of the current move.
+const shownMove = (page) =>
+  page.evaluate(() => {
+    const text = (id) => document.getElementById(id).textContent;
+    const cells = [...document.querySelectorAll('#review-board [role=gridcell]')].map((c) => c.getAttribute('aria-label'));
+    return {
+      at: Number(document.getElementById('review-board').dataset.at),
+      move: text('review-move'),
+      played: text('review-played'),
+      engine: text('review-engine'),
+      verdict: text('review-verdict-text'),
+      vp: text('review-vp'),
+      vb: text('review-vb'),
+      line: text('review-verdict'),
+      stones: cells.filter((name) => !/ empty/.test(name)).length,
+      playedCells: cells.filter((name) => /, move \d+/.test(name)),
+      engineCells: cells.filter((name) => name.endsWith(", engine's choice")),
+      curve: document.getElementById('review-curve').getAttribute('aria-label'),
+      markers: document.querySelectorAll('#review-curve circle.marker').length,
+    };
+  });
+
+async function setField(page, selector, value) {
+  await page.$eval(selector, (e, v) => {
+    e.value = v;
+    e.dispatchEvent(new Event('input', { bubbles: true }));
+  }, value);
+}
+
+// Every move shown as the native tool reviewed it: the stones, the played
+// move and the engine's choice marked on the board, the verdict, both values
+// and the curve's mark.
+function assertShows(shown, expected, moveCount) {
+  const k = expected.number;
+  assert.equal(shown.at, k);
+  assert.equal(shown.move, `${k} of ${moveCount}`);
+  assert.equal(shown.stones, k, `${k} stones after move ${k}`);
+  const side = expected.side === 'B' ? 'black' : 'white';
+  assert.equal(shown.played, `${side} ${expected.played}`);
+  assert.deepEqual(
+    { engine: shown.engine, verdict: shown.verdict, vp: shown.vp, vb: shown.vb },
+    { engine: expected.engine, verdict: expected.verdict, vp: expected.vp, vb: expected.vb },
+    `move ${k}`,
+  );
+  const sameMove = expected.engine === expected.played;
+  assert.deepEqual(shown.playedCells, [`${expected.played} ${side}, move ${k}${sameMove ? ", engine's choice" : ''}`]);
+  assert.deepEqual(shown.engineCells, [sameMove ? `${expected.played} ${side}, move ${k}, engine's choice` : `${expected.engine} empty, engine's choice`]);
+  assert.ok(shown.line.startsWith(`Move ${k}, ${side} ${expected.played}: `), shown.line);
+  if (sameMove) assert.match(shown.line, /the engine's choice/);
+  else assert.ok(shown.line.includes(`The engine chose ${expected.engine}.`), shown.line);
+  const black = expected.side === 'B' ? Number(expected.vp) : -Number(expected.vp);
+  assert.ok(shown.curve.endsWith(`after move ${k}, ${black}`), shown.curve);
+  assert.equal(shown.markers, 1);
+}
+
+test('the review view: a record pasted and a list from a file, reviewed as the native tool reviews them', async () => {
+  const nodes = 3000;
+  const recordPath = path.join(root, 'tests/web/review_game.sgf');
+  const expected = nativeReview(recordPath, nodes);
+  const moveCount = expected.moves.length;
+  const { page, errors } = await openPage();
+  await page.waitForFunction(() => document.getElementById('board').dataset.phase === 'human', {
+    timeout: replyTimeout,
+  });
+  const gameBoard = await readBoard(page);
+
+  await setField(page, '#review-nodes', String(nodes));
+  await setField(page, '#record-text', fs.readFileSync(recordPath, 'utf8'));
+  await page.click('#review-start');
+  await waitForReview(page);
+  const status = await page.$eval('#review-status', (e) => e.textContent);
+  assert.match(status, new RegExp(`^Reviewed ${moveCount} moves \\(SGF, 15 × 15, rule 0, ${moveCount} moves\\)\\.$`));
+  assert.deepEqual(await page.$$eval('#review-summary li', (items) => items.map((i) => i.textContent)), expected.sides);
+  assert.equal(await page.$eval('#review-verdict', (e) => e.getAttribute('aria-live')), 'polite');
+
+  // From the first position, forward by button and by arrow key in turn.
+  await page.click('#review-first');
+  let shown = await shownMove(page);
+  assert.equal(shown.at, 0);
+  assert.equal(shown.stones, 0);
+  assert.equal(shown.markers, 0);
+  assert.match(shown.line, /^Before the first move/);
+  for (const move of expected.moves) {
+    if (move.number % 2 === 1) {
+      await page.click('#review-next');
+    } else {
+      await page.focus('#review-board');
+      await page.keyboard.press('ArrowRight');
+    }
+    assertShows(await shownMove(page), move, moveCount);
+  }
+  // At the end the next button and the key do nothing.
+  await page.click('#review-next');
+  await page.keyboard.press('ArrowRight');
+  assert.equal((await shownMove(page)).at, moveCount);
+  assert.equal(await page.$eval('#review-next', (e) => e.getAttribute('aria-disabled')), 'true');
+  // Back by key from the focused button, to the start and the end.
+  await page.focus('#review-previous');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  assertShows(await shownMove(page), expected.moves[moveCount - 3], moveCount);
+  await page.click('#review-previous');
+  assertShows(await shownMove(page), expected.moves[moveCount - 4], moveCount);
+  await page.keyboard.press('Home');
+  assert.equal((await shownMove(page)).at, 0);
+  await page.keyboard.press('End');
+  assertShows(await shownMove(page), expected.moves[moveCount - 1], moveCount);
+  await page.click('#review-first');
+  await page.keyboard.press('ArrowDown');
+  assertShows(await shownMove(page), expected.moves[0], moveCount);
+  await page.screenshot({ path: path.join(options.artifacts, 'review-15.png') });
+
+  // A record that cannot be read is reported, and nothing else changes.
+  const before = await shownMove(page);
+  for (const bad of ['7,7\n8,8\nthis is not a move\n', '7,7\n7,7\n', '(;GM[4]SZ[15];B[hh];B[ii])', '(;GM[4]SZ[22];B[hh])']) {
+    await setField(page, '#record-text', bad);
+    await page.click('#review-start');
+    const message = await page.$eval('#review-error', (e) => e.textContent);
+    assert.ok(message.length > 0, `no message for ${JSON.stringify(bad)}`);
+    assert.equal(await page.$eval('#review-error', (e) => e.getAttribute('role')), 'alert');
+    assert.equal(await reviewState(page), 'done');
+    assert.deepEqual(await shownMove(page), before);
+  }
+
+  // A review at the default budget, stopped; another, replaced by the next:
+  // neither leaves a move in the view of the one after.
+  await setField(page, '#record-text', fs.readFileSync(recordPath, 'utf8'));
+  await setField(page, '#review-nodes', '100000');
+  await page.click('#review-start');
+  assert.equal(await reviewState(page), 'running');
+  await page.click('#review-stop');
+  assert.equal(await reviewState(page), 'stopped');
+  assert.match(await page.$eval('#review-status', (e) => e.textContent), new RegExp(`^Stopped after \\d+ of ${moveCount} moves`));
+  assert.equal(await page.$eval('#review-stop', (e) => e.disabled), true);
+  await page.click('#review-start');
+  assert.equal(await reviewState(page), 'running');
+  await setField(page, '#review-nodes', String(nodes));
+
+  // The same game as x,y lines from a file: the same review.
+  const moves = expected.moves.map((m) => m.played).join('\n') + '\n';
+  const listPath = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mavik-review-')), 'game.txt');
+  fs.writeFileSync(listPath, moves);
+  await (await page.$('#record-file')).uploadFile(listPath);
+  await page.waitForFunction(() => document.getElementById('review-error').textContent === '' &&
+    document.getElementById('review-status').textContent.includes('plain'), { timeout: replyTimeout });
+  await waitForReview(page);
+  assert.equal(await page.$eval('#record-text', (e) => e.value), moves);
+  await page.click('#review-last');
+  assertShows(await shownMove(page), expected.moves[moveCount - 1], moveCount);
+  assert.deepEqual(await page.$$eval('#review-summary li', (items) => items.map((i) => i.textContent)), expected.sides);
+  fs.rmSync(path.dirname(listPath), { recursive: true, force: true });
+
+  // The review left the game alone.
+  assert.deepEqual(await readBoard(page), gameBoard);
   assert.deepEqual(errors, []);
   await page.close();
 });
