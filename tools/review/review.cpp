@@ -306,7 +306,7 @@ std::string number(double v) {
 std::string review_svg(const game_record& game, const game_review& review) {
     // The chart: values from black's side, static ones clamped to +-200 on
     // the inner band, wins and losses on the lines at the top and bottom.
-    const double chart_left = 50;
+    const double chart_left = 80;
     const double chart_top = 30;
     const double chart_width = 560;
     const double chart_height = 360;
