@@ -167,16 +167,8 @@ bool position_judge::value(const std::vector<record_move>& stones, int32_t& valu
                     std::to_string(line.size()) + " stones, not an empty cell";
             return false;
         }
-        records::record_board after = board;
-        after.at(reply.move) = static_cast<int8_t>(line.size() % 2 == 0 ? 1 : 2);
-        if (records::makes_five(after, reply.move, rule_)) {
-            value = sign * win_value;
-            return true;
-        }
-        if (ply == forced_plies) {
-            value = 0;
-            return true;
-        }
+        // The next round values the forced move: a five it makes, or the
+        // position after it.
         line.push_back(reply.move);
         sign = -sign;
     }
