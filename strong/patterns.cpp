@@ -1,0 +1,184 @@
+#include "strong/patterns.h"
+
+#include <memory>
+#include <vector>
+
+namespace mavik::strong {
+
+namespace {
+
+constexpr int32_t line_cells = 11;
+constexpr int32_t middle = 5;
+constexpr uint8_t empty_cell = 0;
+constexpr uint8_t own = 1;
+constexpr uint8_t blocked = 2;
+
+using line = std::array<uint8_t, line_cells>;
+
+int32_t run_through_middle(const line& l) {
+    int32_t run = 1;
+    for (int32_t i = middle - 1; i >= 0 && l[i] == own; --i)
+        ++run;
+    for (int32_t i = middle + 1; i < line_cells && l[i] == own; ++i)
+        ++run;
+    return run;
+}
+
+bool is_five(int32_t run, int32_t rule) { return rule == 0 ? run >= 5 : run == 5; }
+
+// A stone a step further from five: what the best next stone makes, less one.
+pattern one_step_back(pattern p) {
+    switch (p) {
+        case open_four: return open_three;
+        case closed_four: return closed_three;
+        case open_three: return open_two;
+        case closed_three: return closed_two;
+        case open_two: return open_one;
+        case closed_two:
+        case open_one:
+        case closed_one: return closed_one;
+        default: return dead;
+    }
+}
+
+// What the line is worth to the side with its stone in the middle (which
+// must be own), memoised over the ten other cells in base 3.
+class line_reader {
+public:
+    explicit line_reader(int32_t rule) : rule_(rule), memo_(59049, 0xff) {}
+
+    pattern read(line& l) {
+        const int32_t index = index_of(l);
+        if (memo_[index] != 0xff) return static_cast<pattern>(memo_[index]);
+        const pattern p = compute(l);
+        memo_[index] = p;
+        return p;
+    }
+
+private:
+    static int32_t index_of(const line& l) {
+        int32_t index = 0;
+        for (int32_t i = line_cells - 1; i >= 0; --i)
+            if (i != middle) index = index * 3 + l[i];
+        return index;
+    }
+
+    pattern compute(line& l) {
+        const int32_t run = run_through_middle(l);
+        if (is_five(run, rule_)) return five;
+        if (run >= 6) return overline;
+        int32_t five_points = 0;
+        for (int32_t i = 0; i < line_cells; ++i) {
+            if (l[i] != empty_cell) continue;
+            l[i] = own;
+            five_points += is_five(run_through_middle(l), rule_);
+            l[i] = empty_cell;
+        }
+        if (five_points >= 2) return open_four;
+        if (five_points == 1) return closed_four;
+        pattern best = dead;
+        for (int32_t i = 0; i < line_cells; ++i) {
+            if (l[i] != empty_cell) continue;
+            l[i] = own;
+            const pattern p = read(l);
+            l[i] = empty_cell;
+            if (p > best && p != overline) best = p;
+        }
+        return one_step_back(best);
+    }
+
+    int32_t rule_;
+    std::vector<uint8_t> memo_;
+};
+
+std::unique_ptr<rule_tables> build_tables(int32_t rule) {
+    auto t = std::make_unique<rule_tables>();
+    line_reader reader(rule);
+    // The code of five slots in base 3 for each side, so that a line code's
+    // reading is found from its two halves.
+    std::array<std::array<int32_t, 1024>, 2> half{};
+    for (int32_t side = 0; side < 2; ++side) {
+        for (uint32_t code = 0; code < 1024; ++code) {
+            int32_t index = 0;
+            for (int32_t s = 4; s >= 0; --s) {
+                const uint32_t v = (code >> (2 * s)) & 3;
+                const uint32_t mine = static_cast<uint32_t>(side) + 1;
+                index = index * 3 + (v == 0 ? empty_cell : v == mine ? own : blocked);
+            }
+            half[side][code] = index;
+        }
+    }
+    // Memo indexes run over the ten cells without the middle, lowest cell
+    // first, which is the slot order.
+    std::vector<uint8_t> reading(59049);
+    for (int32_t index = 0; index < 59049; ++index) {
+        line l{};
+        int32_t rest = index;
+        for (int32_t i = 0; i < line_cells; ++i) {
+            if (i == middle) continue;
+            l[i] = static_cast<uint8_t>(rest % 3);
+            rest /= 3;
+        }
+        l[middle] = own;
+        reading[index] = reader.read(l);
+    }
+    for (uint32_t key = 0; key < line_key_count; ++key) {
+        for (int32_t side = 0; side < 2; ++side) {
+            const int32_t index = half[side][key & 1023] + 243 * half[side][key >> 10];
+            t->line[key].side[side] = reading[index];
+        }
+    }
+    for (int32_t i = 0; i < class_table_size; ++i) {
+        uint8_t p[4];
+        int32_t rest = i;
+        for (int32_t d = 3; d >= 0; --d) {
+            p[d] = static_cast<uint8_t>(rest % pattern_kinds);
+            rest /= pattern_kinds;
+        }
+        t->cls[i] = combine_patterns(p);
+    }
+    return t;
+}
+
+}  // namespace
+
+pattern line_pattern(const std::array<uint8_t, 11>& cells, int32_t rule) {
+    // The reading's memo is all it keeps, so one reader serves every call.
+    thread_local line_reader five_or_more(0);
+    thread_local line_reader exactly_five(1);
+    line l = cells;
+    l[middle] = own;
+    return (rule == 0 ? five_or_more : exactly_five).read(l);
+}
+
+cell_class combine_patterns(const uint8_t p[4]) {
+    int32_t n[pattern_kinds] = {};
+    for (int32_t d = 0; d < 4; ++d)
+        ++n[p[d]];
+    const int32_t fours = n[open_four] + n[closed_four];
+    if (n[five] > 0) return c_five;
+    if (n[open_four] > 0 || fours >= 2) return c_flex_four;
+    const bool more = n[closed_three] > 0 || n[open_two] > 0;
+    if (fours == 1) {
+        if (n[open_three] > 0) return c_four_three;
+        return more ? c_four_plus : c_four;
+    }
+    if (n[open_three] >= 2) return c_three_three;
+    if (n[open_three] == 1) return more ? c_three_plus : c_three;
+    if (n[closed_three] >= 2 || (n[closed_three] == 1 && n[open_two] > 0)) return c_closed_three_two;
+    if (n[open_two] >= 2) return c_two_two;
+    if (n[closed_three] == 1) return c_closed_three;
+    if (n[open_two] == 1) return c_two;
+    return c_none;
+}
+
+const rule_tables& tables_for(int32_t rule) {
+    if (rule == 0) {
+        static const std::unique_ptr<rule_tables> five_or_more = build_tables(0);
+        return *five_or_more;
+    }
+    static const std::unique_ptr<rule_tables> exactly_five = build_tables(1);
+    return *exactly_five;
+}
+
+}  // namespace mavik::strong

@@ -1,0 +1,107 @@
+// Line patterns of the strong engine, read from tables built once per rule.
+//
+// A line code (line_key) holds the ten cells around a cell along one
+// direction, five on each side, two bits a cell: 0 empty, 1 a stone of the
+// first player (black), 2 of the second (white), 3 off the board. Slot i
+// (bits 2i, 2i+1) is the cell at offset i - 5 for i < 5 and i - 4 for
+// i >= 5, so the cell itself is never in its own code.
+//
+// The pattern of an empty cell, for one side and one direction, is what a
+// stone of that side there would make on that line, counting only the fives
+// that would pass through the cell:
+//   five         a five (rule 1: exactly five; six or more is an overline)
+//   overline     six or more that is no five (rule 1 only); nothing to build
+//   open_four    a four with two or more points that make five
+//   closed_four  a four with one such point
+//   open_three   a line where one more stone makes an open four
+//   closed_three a line where one more stone makes a closed four
+//   open_two, closed_two, open_one, closed_one   the same, a step further
+//   dead         no five can pass through the cell on this line
+//
+// A cell's class for one side combines its four patterns (cell_class): what
+// the one stone would threaten in all directions at once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace mavik::strong {
+
+enum pattern : uint8_t {
+    dead,
+    overline,
+    closed_one,
+    open_one,
+    closed_two,
+    open_two,
+    closed_three,
+    open_three,
+    closed_four,
+    open_four,
+    five,
+    pattern_kinds
+};
+
+enum cell_class : uint8_t {
+    c_none,
+    c_two,             // an open two
+    c_closed_three,    // a closed three
+    c_two_two,         // two open twos
+    c_closed_three_two,  // a closed three with another closed three or open two
+    c_three,           // an open three
+    c_three_plus,      // an open three with a closed three or open two
+    c_four,            // a closed four alone
+    c_four_plus,       // a closed four with a closed three or open two
+    c_three_three,     // two open threes
+    c_four_three,      // a closed four and an open three
+    c_flex_four,       // an open four, or two fours: five next whatever is blocked
+    c_five,
+    class_kinds
+};
+
+constexpr int32_t line_slots = 10;
+constexpr uint32_t line_key_count = uint32_t{1} << (2 * line_slots);
+constexpr int32_t class_table_size = pattern_kinds * pattern_kinds * pattern_kinds * pattern_kinds;
+
+using line_key = uint32_t;
+
+// The slot of the neighbour at `offset` (-5..-1, 1..5) in a line code.
+constexpr int32_t slot_of(int32_t offset) { return offset < 0 ? offset + 5 : offset + 4; }
+
+// The patterns of both sides for one line code.
+struct pattern_pair {
+    uint8_t side[2];
+};
+
+// A cell class makes a four (it threatens five next move).
+constexpr bool makes_four(uint8_t c) {
+    return c == c_four || c == c_four_plus || c == c_four_three || c == c_flex_four;
+}
+
+// A cell class makes an open three (it threatens an open four next move).
+constexpr bool makes_three(uint8_t c) {
+    return c == c_three || c == c_three_plus || c == c_three_three || c == c_four_three;
+}
+
+struct rule_tables {
+    std::array<pattern_pair, line_key_count> line;
+    std::array<uint8_t, class_table_size> cls;
+};
+
+// The tables of rule 0 (five or more) or 1 (exactly five), built at the
+// first call for that rule.
+const rule_tables& tables_for(int32_t rule);
+
+constexpr int32_t class_index(const uint8_t p[4]) {
+    return ((p[0] * pattern_kinds + p[1]) * pattern_kinds + p[2]) * pattern_kinds + p[3];
+}
+
+// The plain reading of a line, the tables' reference: the pattern of the
+// middle cell of `cells` (11 cells, the middle empty; 0 empty, 1 own stone,
+// 2 blocked) for a side whose stones are 1.
+pattern line_pattern(const std::array<uint8_t, 11>& cells, int32_t rule);
+
+// The class of four patterns.
+cell_class combine_patterns(const uint8_t p[4]);
+
+}  // namespace mavik::strong

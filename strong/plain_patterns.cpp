@@ -1,0 +1,138 @@
+#include "strong/plain_patterns.h"
+
+#include <array>
+
+#include "strong/evaluation.h"
+
+namespace mavik::strong {
+
+namespace {
+
+uint8_t stone_at(const position& pos, int32_t x, int32_t y) {
+    if (!on_board(pos, x, y)) return wall_stone;
+    return pos.stone[cell_at(x, y)];
+}
+
+constexpr int32_t dx[4] = {1, 0, 1, 1};
+constexpr int32_t dy[4] = {0, 1, 1, -1};
+
+std::string where(const char* what, int32_t c, int32_t d, int32_t side) {
+    return std::string(what) + " differs at " + std::to_string(x_of(c)) + "," +
+           std::to_string(y_of(c)) + " direction " + std::to_string(d) + " side " +
+           std::to_string(side);
+}
+
+}  // namespace
+
+line_key plain_line_key(const position& pos, int32_t c, int32_t d) {
+    line_key k = 0;
+    for (int32_t offset = -5; offset <= 5; ++offset) {
+        if (offset == 0) continue;
+        const uint32_t code =
+            stone_at(pos, x_of(c) + offset * dx[d], y_of(c) + offset * dy[d]);
+        k |= code << (2 * slot_of(offset));
+    }
+    return k;
+}
+
+uint8_t plain_pattern(const position& pos, int32_t c, int32_t d, int32_t side) {
+    std::array<uint8_t, 11> cells{};
+    for (int32_t offset = -5; offset <= 5; ++offset) {
+        if (offset == 0) continue;
+        const uint8_t s = stone_at(pos, x_of(c) + offset * dx[d], y_of(c) + offset * dy[d]);
+        cells[offset + 5] = s == empty_stone ? 0 : s == stone_of(side) ? 1 : 2;
+    }
+    return line_pattern(cells, pos.rule);
+}
+
+uint8_t plain_class(const position& pos, int32_t c, int32_t side) {
+    uint8_t p[4];
+    for (int32_t d = 0; d < 4; ++d)
+        p[d] = plain_pattern(pos, c, d, side);
+    return combine_patterns(p);
+}
+
+bool matches_plain(const position& pos, std::string& why) {
+    std::array<std::array<int32_t, class_kinds>, 2> counts{};
+    std::array<int32_t, 2> sums{0, 0};
+    uint64_t hash = 0;
+    int32_t stones_seen = 0;
+    for (int32_t x = 0; x < pos.size; ++x) {
+        for (int32_t y = 0; y < pos.size; ++y) {
+            const int32_t c = cell_at(x, y);
+            int32_t near = 0;
+            for (int32_t i = -2; i <= 2; ++i) {
+                for (int32_t j = -2; j <= 2; ++j) {
+                    const uint8_t s = stone_at(pos, x + i, y + j);
+                    near += s == 1 || s == 2;
+                }
+            }
+            if (near != pos.near[c]) {
+                why = where("near count", c, 0, 0);
+                return false;
+            }
+            for (int32_t d = 0; d < 4; ++d) {
+                if (plain_line_key(pos, c, d) != pos.key[c][d]) {
+                    why = where("line code", c, d, 0);
+                    return false;
+                }
+            }
+            if (pos.stone[c] != empty_stone) {
+                ++stones_seen;
+                ++counts[0][c_none];
+                ++counts[1][c_none];
+                hash ^= zobrist(pos.stone[c] - 1, c);
+                continue;
+            }
+            for (int32_t side = 0; side < 2; ++side) {
+                uint8_t p[4];
+                for (int32_t d = 0; d < 4; ++d) {
+                    p[d] = plain_pattern(pos, c, d, side);
+                    if (p[d] != pos.pat[c][d][side]) {
+                        why = where("pattern", c, d, side);
+                        return false;
+                    }
+                }
+                const uint8_t cls = combine_patterns(p);
+                if (cls != pos.cls[c][side]) {
+                    why = where("class", c, 0, side);
+                    return false;
+                }
+                if (cell_value(p, cls) != pos.value[c][side]) {
+                    why = where("value", c, 0, side);
+                    return false;
+                }
+                ++counts[side][cls];
+                sums[side] += cell_value(p, cls);
+            }
+        }
+    }
+    for (int32_t side = 0; side < 2; ++side) {
+        for (int32_t k = 0; k < class_kinds; ++k) {
+            if (counts[side][k] != pos.class_count[side][k]) {
+                why = "class count " + std::to_string(k) + " of side " + std::to_string(side);
+                return false;
+            }
+        }
+        if (sums[side] != pos.value_sum[side]) {
+            why = "value sum of side " + std::to_string(side);
+            return false;
+        }
+    }
+    if (stones_seen != pos.stone_total) {
+        why = "stone count";
+        return false;
+    }
+    // The hash without the stones leaves the size, the rule and the side.
+    position empty;
+    set_empty(empty, pos.size, pos.rule);
+    hash ^= empty.hash;
+    if (pos.side_to_move == 1) hash ^= side_key();
+    if (hash != pos.hash) {
+        why = "hash";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace mavik::strong

@@ -1,0 +1,229 @@
+#include "strong/position.h"
+
+#include "strong/evaluation.h"
+
+namespace mavik::strong {
+
+namespace {
+
+struct zobrist_keys {
+    std::array<std::array<uint64_t, padded_cells>, 2> stone;
+    uint64_t side;
+    std::array<uint64_t, 2 * (max_board_size + 1)> shape;  // board size and rule
+};
+
+uint64_t split_mix(uint64_t& state) {
+    uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+const zobrist_keys& keys() {
+    static const zobrist_keys k = [] {
+        zobrist_keys z{};
+        uint64_t state = 0x6d6176696b2d7374ULL;
+        for (auto& side : z.stone) {
+            for (uint64_t& key : side)
+                key = split_mix(state);
+        }
+        z.side = split_mix(state);
+        for (uint64_t& key : z.shape)
+            key = split_mix(state);
+        return z;
+    }();
+    return k;
+}
+
+// Reads the class and value of an empty cell again, after its patterns changed.
+inline void refresh_cell(position& pos, int32_t c) {
+    for (int32_t side = 0; side < 2; ++side) {
+        const uint8_t p[4] = {pos.pat[c][0][side], pos.pat[c][1][side], pos.pat[c][2][side],
+                              pos.pat[c][3][side]};
+        const uint8_t cls = pos.tables->cls[class_index(p)];
+        const int16_t v = cell_value(p, cls);
+        --pos.class_count[side][pos.cls[c][side]];
+        ++pos.class_count[side][cls];
+        pos.cls[c][side] = cls;
+        pos.value_sum[side] += v - pos.value[c][side];
+        pos.value[c][side] = v;
+    }
+}
+
+// Takes an empty cell out of the counts and sums, as it is occupied.
+inline void vacate_counts(position& pos, int32_t c) {
+    for (int32_t side = 0; side < 2; ++side) {
+        --pos.class_count[side][pos.cls[c][side]];
+        ++pos.class_count[side][c_none];
+        pos.cls[c][side] = c_none;
+        pos.value_sum[side] -= pos.value[c][side];
+        pos.value[c][side] = 0;
+    }
+}
+
+inline void read_patterns(position& pos, int32_t c, int32_t d) {
+    const pattern_pair pp = pos.tables->line[pos.key[c][d]];
+    pos.pat[c][d][0] = pp.side[0];
+    pos.pat[c][d][1] = pp.side[1];
+}
+
+// Writes `code` (0 to clear) into the line codes of the neighbours of `c`
+// and reads the patterns of the empty ones again.
+template <bool placing>
+inline void update_lines(position& pos, int32_t c, uint32_t code) {
+    for (int32_t d = 0; d < 4; ++d) {
+        const int32_t step = direction_step[d];
+        for (int32_t k = 1; k <= 5; ++k) {
+            const int32_t after = c + k * step;   // sees c at offset -k
+            const int32_t before = c - k * step;  // sees c at offset +k
+            const uint32_t shift_after = 2 * static_cast<uint32_t>(slot_of(-k));
+            const uint32_t shift_before = 2 * static_cast<uint32_t>(slot_of(k));
+            if constexpr (placing) {
+                pos.key[after][d] |= code << shift_after;
+                pos.key[before][d] |= code << shift_before;
+            } else {
+                pos.key[after][d] &= ~(3u << shift_after);
+                pos.key[before][d] &= ~(3u << shift_before);
+            }
+            if (pos.stone[after] == empty_stone) {
+                read_patterns(pos, after, d);
+                refresh_cell(pos, after);
+            }
+            if (pos.stone[before] == empty_stone) {
+                read_patterns(pos, before, d);
+                refresh_cell(pos, before);
+            }
+        }
+    }
+}
+
+void put(position& pos, int32_t c, int32_t side) {
+    vacate_counts(pos, c);
+    pos.stone[c] = stone_of(side);
+    pos.hash ^= keys().stone[side][c];
+    ++pos.stone_total;
+    update_lines<true>(pos, c, stone_of(side));
+    for (int32_t dx = -2; dx <= 2; ++dx) {
+        for (int32_t dy = -2; dy <= 2; ++dy)
+            ++pos.near[c + dx * stride + dy];
+    }
+}
+
+void take(position& pos, int32_t c) {
+    const int32_t side = pos.stone[c] - 1;
+    pos.stone[c] = empty_stone;
+    pos.hash ^= keys().stone[side][c];
+    --pos.stone_total;
+    update_lines<false>(pos, c, 0);
+    for (int32_t dx = -2; dx <= 2; ++dx) {
+        for (int32_t dy = -2; dy <= 2; ++dy)
+            --pos.near[c + dx * stride + dy];
+    }
+    for (int32_t d = 0; d < 4; ++d)
+        read_patterns(pos, c, d);
+    refresh_cell(pos, c);
+}
+
+}  // namespace
+
+uint64_t zobrist(int32_t side, int32_t c) { return keys().stone[side][c]; }
+
+uint64_t side_key() { return keys().side; }
+
+void set_empty(position& pos, int32_t size, int32_t rule) {
+    pos.size = size;
+    pos.rule = rule;
+    pos.side_to_move = 0;
+    pos.move_count = 0;
+    pos.stone_total = 0;
+    pos.tables = &tables_for(rule);
+    pos.hash = keys().shape[2 * size + (rule != 0)];
+    pos.value_sum = {0, 0};
+    for (auto& counts : pos.class_count)
+        counts.fill(0);
+    pos.near.fill(0);
+    pos.stone.fill(wall_stone);
+    for (int32_t x = 0; x < size; ++x) {
+        for (int32_t y = 0; y < size; ++y)
+            pos.stone[cell_at(x, y)] = empty_stone;
+    }
+    // Every line code from the stones as they stand: empty cells and walls.
+    for (int32_t c = 0; c < padded_cells; ++c) {
+        for (int32_t d = 0; d < 4; ++d) {
+            line_key k = 0;
+            for (int32_t offset = -5; offset <= 5; ++offset) {
+                if (offset == 0) continue;
+                const int32_t q = c + offset * direction_step[d];
+                const uint32_t code = q < 0 || q >= padded_cells ? wall_stone : pos.stone[q];
+                k |= code << (2 * slot_of(offset));
+            }
+            pos.key[c][d] = k;
+        }
+    }
+    for (int32_t c = 0; c < padded_cells; ++c) {
+        pos.cls[c] = {c_none, c_none};
+        pos.value[c] = {0, 0};
+        for (int32_t d = 0; d < 4; ++d)
+            pos.pat[c][d] = {dead, dead};
+    }
+    pos.class_count[0][c_none] = pos.class_count[1][c_none] =
+        static_cast<int16_t>(size * size);
+    for (int32_t x = 0; x < size; ++x) {
+        for (int32_t y = 0; y < size; ++y) {
+            const int32_t c = cell_at(x, y);
+            for (int32_t d = 0; d < 4; ++d)
+                read_patterns(pos, c, d);
+            refresh_cell(pos, c);
+        }
+    }
+}
+
+void set_from_grid(position& pos, const int32_t* grid, int32_t size, int32_t rule,
+                   int32_t player) {
+    set_empty(pos, size, rule);
+    for (int32_t x = 0; x < size; ++x) {
+        for (int32_t y = 0; y < size; ++y) {
+            const int32_t s = grid[cell_index(x, y)];
+            if (s != 0) put(pos, cell_at(x, y), s > 0 ? 0 : 1);
+        }
+    }
+    if (player < 0) pass(pos);
+}
+
+void play(position& pos, int32_t c) {
+    put(pos, c, pos.side_to_move);
+    pos.moves[pos.move_count++] = static_cast<int16_t>(c);
+    pass(pos);
+}
+
+void undo(position& pos) {
+    const int32_t c = pos.moves[--pos.move_count];
+    take(pos, c);
+    pass(pos);
+}
+
+void pass(position& pos) {
+    pos.side_to_move ^= 1;
+    pos.hash ^= keys().side;
+}
+
+int32_t find_five_point(const position& pos, int32_t side, int32_t hint) {
+    if (pos.class_count[side][c_five] == 0) return -1;
+    if (hint >= 0) {
+        for (int32_t d = 0; d < 4; ++d) {
+            for (int32_t k = -4; k <= 4; ++k) {
+                const int32_t q = hint + k * direction_step[d];
+                if (pos.stone[q] == empty_stone && pos.cls[q][side] == c_five) return q;
+            }
+        }
+    }
+    for (int32_t x = 0; x < pos.size; ++x) {
+        for (int32_t y = 0; y < pos.size; ++y) {
+            const int32_t q = cell_at(x, y);
+            if (pos.stone[q] == empty_stone && pos.cls[q][side] == c_five) return q;
+        }
+    }
+    return -1;
+}
+
+}  // namespace mavik::strong

@@ -1,0 +1,106 @@
+// The strong engine's position: the stones, and for every cell and
+// direction the line code around it, its patterns and its class for each
+// side, kept up to date by play and undo, the only two places that change
+// them.
+//
+// Cells live on a padded grid, stride cells a row, pad cells of margin on
+// every side so that every line code of a board cell can be read and
+// updated without a bounds check; padding cells hold wall stones.
+//
+// position
+//   stone        per cell: 0 empty, 1 black (the first player), 2 white, 3 wall
+//   key          per cell and direction: the line code (strong/patterns.h)
+//   pat          per cell, direction and side: the pattern; exact for empty
+//                cells only (an occupied cell's are read again when it is freed)
+//   cls          per cell and side: the class of an empty cell, c_none otherwise
+//   value        per cell and side: the evaluation's value of an empty cell
+//   value_sum    per side: the sum of value over the empty cells
+//   class_count  per side and class: the board cells of that class (an
+//                occupied cell counts as c_none)
+//   near         per cell: stones within two cells (in the 5 x 5 square)
+//   hash         Zobrist key of the stones and the side to move
+//   stone_total  stones on the board
+//   moves        the cells played since the position was set, in order
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/board.h"
+#include "strong/patterns.h"
+
+namespace mavik::strong {
+
+constexpr int32_t pad = 5;
+constexpr int32_t stride = max_board_size + 2 * pad;
+constexpr int32_t padded_cells = stride * stride;
+constexpr std::array<int32_t, 4> direction_step = {stride, 1, stride + 1, stride - 1};
+constexpr int32_t max_moves = board_cells;
+
+constexpr uint8_t empty_stone = 0;
+constexpr uint8_t wall_stone = 3;
+
+constexpr int32_t cell_at(int32_t x, int32_t y) { return (x + pad) * stride + (y + pad); }
+constexpr int32_t x_of(int32_t c) { return c / stride - pad; }
+constexpr int32_t y_of(int32_t c) { return c % stride - pad; }
+constexpr uint8_t stone_of(int32_t side) { return static_cast<uint8_t>(side + 1); }
+
+struct position {
+    int32_t size = 0;
+    int32_t rule = 0;
+    int32_t side_to_move = 0;
+    int32_t move_count = 0;
+    int32_t stone_total = 0;
+    uint64_t hash = 0;
+    const rule_tables* tables = nullptr;
+    std::array<uint8_t, padded_cells> stone;
+    std::array<std::array<line_key, 4>, padded_cells> key;
+    std::array<std::array<std::array<uint8_t, 2>, 4>, padded_cells> pat;
+    std::array<std::array<uint8_t, 2>, padded_cells> cls;
+    std::array<std::array<int16_t, 2>, padded_cells> value;
+    std::array<int32_t, 2> value_sum;
+    std::array<std::array<int16_t, class_kinds>, 2> class_count;
+    std::array<uint8_t, padded_cells> near;
+    std::array<int16_t, max_moves> moves;
+};
+
+// An empty board of `size` (15..20) under `rule` (0 or 1), black to move.
+void set_empty(position& pos, int32_t size, int32_t rule);
+
+// The position of a game grid (20 x 20, +1 black, -1 white, as the game
+// record holds it), `player` (+1 or -1) to move.
+void set_from_grid(position& pos, const int32_t* grid, int32_t size, int32_t rule,
+                   int32_t player);
+
+// Places a stone of the side to move on the empty board cell `c`; the
+// other side is then to move.
+void play(position& pos, int32_t c);
+
+// Takes back the last stone played.
+void undo(position& pos);
+
+// A null move: the other side to move, no stone placed.
+void pass(position& pos);
+
+inline bool on_board(const position& pos, int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && x < pos.size && y < pos.size;
+}
+
+inline bool has(const position& pos, int32_t side, cell_class c) {
+    return pos.class_count[side][c] > 0;
+}
+
+// An empty cell where `side` makes five, or -1: one on the lines through
+// `hint` (a cell, or -1) if there is one, else the first in x-major order.
+int32_t find_five_point(const position& pos, int32_t side, int32_t hint);
+
+// The last cell played since the position was set, or -1.
+inline int32_t last_move(const position& pos) {
+    return pos.move_count > 0 ? pos.moves[pos.move_count - 1] : -1;
+}
+
+// The Zobrist keys, drawn once from a fixed seed.
+uint64_t zobrist(int32_t side, int32_t c);
+uint64_t side_key();
+
+}  // namespace mavik::strong

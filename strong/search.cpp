@@ -1,0 +1,421 @@
+#include "strong/search.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/output.h"
+#include "search/clock.h"
+#include "search/search_budget.h"
+#include "strong/evaluation.h"
+#include "strong/threat_search.h"
+#include "strong/trans_table.h"
+
+namespace mavik::strong {
+
+namespace {
+
+// Move ordering: what a stone on the cell makes for the mover, and what it
+// takes from the other side.
+constexpr std::array<int32_t, class_kinds> attack_score = {
+    // none two closed_three two_two closed_three_two three three_plus
+    0, 30, 40, 100, 120, 250, 400,
+    // four four_plus three_three four_three flex_four five
+    300, 600, 1000, 2000, 5000, 10000};
+constexpr std::array<int32_t, class_kinds> defence_score = {
+    0, 20, 25, 60, 80, 200, 300, 150, 300, 800, 1500, 3000, 8000};
+
+constexpr int32_t leaf_vcf_nodes = 300;
+constexpr int32_t leaf_vcf_fours = 12;
+constexpr int32_t root_vcf_nodes = 40000;
+constexpr int32_t root_vcf_fours = 30;
+constexpr int32_t deepest_quiescence = -8;
+constexpr int32_t aspiration_delta = 40;
+constexpr int64_t clock_check_nodes = 1024;
+
+struct searcher {
+    position* pos = nullptr;
+    search_limits limits{};
+    int64_t nodes = 0;
+    bool stop = false;
+    threat_search threats;
+    std::array<std::array<int32_t, padded_cells>, 2> history{};
+    std::array<std::array<int16_t, 2>, max_ply + 1> killer{};
+    std::array<std::array<int16_t, max_ply + 1>, max_ply + 1> pv{};
+    std::array<int32_t, max_ply + 1> pv_length{};
+};
+
+void check_stop(searcher& s) {
+    if (s.nodes >= s.limits.node_limit) s.stop = true;
+    if (s.limits.stop_tick != no_deadline && s.nodes % clock_check_nodes == 0 &&
+        read_clock() >= s.limits.stop_tick) {
+        s.stop = true;
+    }
+}
+
+bool is_quiet(const position& pos, int32_t c, int32_t me) {
+    const uint8_t mine = pos.cls[c][me];
+    const uint8_t theirs = pos.cls[c][me ^ 1];
+    return !makes_four(mine) && !makes_three(mine) && mine != c_five && theirs < c_three;
+}
+
+int32_t move_score(const searcher& s, int32_t c, int32_t me, int32_t ply, int32_t tt_move) {
+    const position& pos = *s.pos;
+    if (c == tt_move) return 1 << 30;
+    int32_t score = attack_score[pos.cls[c][me]] + defence_score[pos.cls[c][me ^ 1]] +
+                    (pos.value[c][me] + pos.value[c][me ^ 1]) / 2;
+    if (c == s.killer[ply][0] || c == s.killer[ply][1]) score += 150;
+    return score + std::min(s.history[me][c] / 64, 400);
+}
+
+struct move_list {
+    int32_t n = 0;
+    std::array<int16_t, board_cells> cell;
+    std::array<int32_t, board_cells> score;
+};
+
+// Cells where the opponent makes a four or an open four, which answer the
+// threat of its open four if a stone there leaves it none.
+void add_defences(position& pos, move_list& list, int32_t me) {
+    const int32_t other = me ^ 1;
+    for (int32_t x = 0; x < pos.size; ++x) {
+        for (int32_t y = 0; y < pos.size; ++y) {
+            const int32_t c = cell_at(x, y);
+            if (pos.stone[c] != empty_stone || makes_four(pos.cls[c][me])) continue;
+            if (!makes_four(pos.cls[c][other])) continue;
+            play(pos, c);
+            const bool defends = !has(pos, other, c_flex_four);
+            undo(pos);
+            if (defends) list.cell[list.n++] = static_cast<int16_t>(c);
+        }
+    }
+}
+
+void generate(searcher& s, move_list& list, int32_t ply, int32_t tt_move) {
+    position& pos = *s.pos;
+    const int32_t me = pos.side_to_move;
+    list.n = 0;
+    if (has(pos, me ^ 1, c_flex_four)) {
+        for (int32_t x = 0; x < pos.size; ++x) {
+            for (int32_t y = 0; y < pos.size; ++y) {
+                const int32_t c = cell_at(x, y);
+                if (pos.stone[c] == empty_stone && makes_four(pos.cls[c][me]))
+                    list.cell[list.n++] = static_cast<int16_t>(c);
+            }
+        }
+        add_defences(pos, list, me);
+    } else {
+        for (int32_t x = 0; x < pos.size; ++x) {
+            for (int32_t y = 0; y < pos.size; ++y) {
+                const int32_t c = cell_at(x, y);
+                if (pos.stone[c] == empty_stone && pos.near[c] > 0)
+                    list.cell[list.n++] = static_cast<int16_t>(c);
+            }
+        }
+    }
+    for (int32_t i = 0; i < list.n; ++i)
+        list.score[i] = move_score(s, list.cell[i], me, ply, tt_move);
+    // Insertion sort, stable: equal scores keep the board order.
+    for (int32_t i = 1; i < list.n; ++i) {
+        const int16_t c = list.cell[i];
+        const int32_t v = list.score[i];
+        int32_t j = i;
+        for (; j > 0 && list.score[j - 1] < v; --j) {
+            list.cell[j] = list.cell[j - 1];
+            list.score[j] = list.score[j - 1];
+        }
+        list.cell[j] = c;
+        list.score[j] = v;
+    }
+}
+
+void set_pv(searcher& s, int32_t ply, int32_t move) {
+    s.pv[ply][0] = static_cast<int16_t>(move);
+    const int32_t n = std::min(s.pv_length[ply + 1], max_ply - ply - 1);
+    for (int32_t i = 0; i < n; ++i)
+        s.pv[ply][i + 1] = s.pv[ply + 1][i];
+    s.pv_length[ply] = n + 1;
+}
+
+int32_t reduction(int32_t depth, int32_t index, bool quiet) {
+    if (!quiet || depth < 3 || index < 3) return 0;
+    int32_t r = 1;
+    if (index >= 10) ++r;
+    if (depth >= 8 && index >= 20) ++r;
+    return std::min(r, depth - 2);
+}
+
+int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t ply,
+               bool pv_node) {
+    position& pos = *s.pos;
+    s.pv_length[ply] = 0;
+    if (s.stop) return 0;
+    ++s.nodes;
+    check_stop(s);
+    if (s.stop) return 0;
+    const int32_t me = pos.side_to_move;
+    const int32_t other = me ^ 1;
+    if (has(pos, me, c_five)) return win_in(ply + 1);
+    if (has(pos, other, c_five)) {
+        if (pos.class_count[other][c_five] >= 2) return loss_in(ply + 2);
+        if (ply >= max_ply - 2) return evaluate(pos);
+        const int32_t block = find_five_point(pos, other, last_move(pos));
+        play(pos, block);
+        const int32_t v = -search(s, depth, -beta, -alpha, ply + 1, pv_node);
+        undo(pos);
+        if (!s.stop) set_pv(s, ply, block);
+        return v;
+    }
+    if (has(pos, me, c_flex_four)) return win_in(ply + 3);
+    if (pos.stone_total >= pos.size * pos.size) return 0;
+    if (ply >= max_ply - 4) return evaluate(pos);
+    alpha = std::max(alpha, loss_in(ply));
+    beta = std::min(beta, win_in(ply + 1));
+    if (alpha >= beta) return alpha;
+
+    const bool threatened = has(pos, other, c_flex_four);
+    if (depth <= 0) {
+        if (can_make_four(pos)) {
+            s.threats.nodes = &s.nodes;
+            s.threats.node_limit = std::min(s.nodes + leaf_vcf_nodes, s.limits.node_limit);
+            const int32_t r = find_vcf(pos, s.threats, leaf_vcf_fours);
+            if (r > 0) return win_in(ply + r);
+        }
+        if (!threatened || depth <= deepest_quiescence) return evaluate(pos);
+    }
+
+    int32_t tt_move = -1;
+    if (depth > 0) {
+        if (const tt_entry* e = probe(pos.hash)) {
+            tt_move = e->move;
+            const int32_t v = value_from_table(e->value, ply);
+            if (!pv_node && e->depth >= depth &&
+                (e->bound == exact_bound || (e->bound == lower_bound && v >= beta) ||
+                 (e->bound == upper_bound && v <= alpha))) {
+                return v;
+            }
+        }
+    }
+
+    move_list list;
+    generate(s, list, ply, tt_move);
+    if (list.n == 0) return threatened ? loss_in(ply + 4) : 0;
+
+    const int32_t alpha_in = alpha;
+    int32_t best = -win_value - 1;
+    int32_t best_move = -1;
+    for (int32_t i = 0; i < list.n; ++i) {
+        const int32_t m = list.cell[i];
+        const bool quiet = !threatened && m != tt_move && m != s.killer[ply][0] &&
+                           m != s.killer[ply][1] && is_quiet(pos, m, me);
+        const int32_t next = depth - 1;
+        play(pos, m);
+        int32_t v;
+        if (i == 0) {
+            v = -search(s, next, -beta, -alpha, ply + 1, pv_node);
+        } else {
+            const int32_t r = depth > 0 ? reduction(depth, i, quiet) : 0;
+            v = -search(s, next - r, -alpha - 1, -alpha, ply + 1, false);
+            if (v > alpha && r > 0) v = -search(s, next, -alpha - 1, -alpha, ply + 1, false);
+            if (v > alpha && v < beta && pv_node)
+                v = -search(s, next, -beta, -alpha, ply + 1, true);
+        }
+        undo(pos);
+        if (s.stop) return 0;
+        if (v > best) {
+            best = v;
+            best_move = m;
+            if (v > alpha) {
+                alpha = v;
+                set_pv(s, ply, m);
+                if (v >= beta) {
+                    if (quiet && depth > 0) {
+                        s.history[me][m] += depth * depth;
+                        if (s.killer[ply][0] != m) {
+                            s.killer[ply][1] = s.killer[ply][0];
+                            s.killer[ply][0] = static_cast<int16_t>(m);
+                        }
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    if (depth > 0) {
+        const uint8_t bound = best >= beta ? lower_bound : best > alpha_in ? exact_bound : upper_bound;
+        store(pos.hash, value_to_table(best, ply), best_move, depth, bound);
+    }
+    return best;
+}
+
+struct root_state {
+    move_list list;
+    int32_t best_index = 0;
+    int32_t completed = 0;
+};
+
+// One iteration at the root in the window (alpha, beta); the best move is
+// moved to the front of the list.
+int32_t search_root(searcher& s, root_state& root, int32_t depth, int32_t alpha, int32_t beta) {
+    position& pos = *s.pos;
+    int32_t best = -win_value - 1;
+    root.best_index = 0;
+    root.completed = 0;
+    s.pv_length[0] = 0;
+    for (int32_t i = 0; i < root.list.n; ++i) {
+        const int32_t m = root.list.cell[i];
+        play(pos, m);
+        int32_t v;
+        if (i == 0) {
+            v = -search(s, depth - 1, -beta, -alpha, 1, true);
+        } else {
+            v = -search(s, depth - 1, -alpha - 1, -alpha, 1, false);
+            if (v > alpha && v < beta && !s.stop) v = -search(s, depth - 1, -beta, -alpha, 1, true);
+        }
+        undo(pos);
+        if (s.stop) break;
+        ++root.completed;
+        if (v > best) {
+            best = v;
+            root.best_index = i;
+            if (v > alpha) {
+                alpha = v;
+                set_pv(s, 0, m);
+            }
+            if (v >= beta) break;
+        }
+    }
+    const int32_t b = root.best_index;
+    std::rotate(root.list.cell.begin(), root.list.cell.begin() + b, root.list.cell.begin() + b + 1);
+    std::rotate(root.list.score.begin(), root.list.score.begin() + b,
+                root.list.score.begin() + b + 1);
+    return best;
+}
+
+// The tail of an iteration's line: partial, the win or loss distance, the
+// principal variation.
+std::string describe(const searcher& s, int32_t value, bool partial) {
+    char text[16 + 8 * (max_ply + 1)];
+    int32_t at = 0;
+    const auto put = [&](const char* format, int32_t a, int32_t b) {
+        at += std::snprintf(text + at, sizeof(text) - static_cast<size_t>(at), format, a, b);
+    };
+    text[0] = '\0';
+    if (partial) put(" partial", 0, 0);
+    if (value >= proven_value) put(" win in %d", win_value - value, 0);
+    if (value <= -proven_value) put(" loss in %d", value + win_value, 0);
+    put(" pv", 0, 0);
+    for (int32_t i = 0; i < s.pv_length[0]; ++i)
+        put(" %d,%d", x_of(s.pv[0][i]), y_of(s.pv[0][i]));
+    return text;
+}
+
+void write_depth(const searcher& s, int32_t depth, int32_t value, int32_t move,
+                 const std::string& tail) {
+    if (!s.limits.notices) return;
+    write_out("MESSAGE Depth %d value %d move %d,%d nodes %lld time %lld ms%s\n", depth, value,
+              x_of(move), y_of(move), static_cast<long long>(s.nodes),
+              static_cast<long long>(read_clock() - s.limits.start_tick), tail.c_str());
+    flush_out();
+}
+
+}  // namespace
+
+search_result search_position(position& pos, const search_limits& limits) {
+    auto s = std::make_unique<searcher>();
+    s->pos = &pos;
+    s->limits = limits;
+    s->threats.nodes = &s->nodes;
+    new_table_age();
+
+    root_state root;
+    generate(*s, root.list, 0, -1);
+    if (root.list.n == 0) {
+        // Facing an open four with no answer: block one of its points.
+        const int32_t other = pos.side_to_move ^ 1;
+        for (int32_t x = 0; x < pos.size; ++x) {
+            for (int32_t y = 0; y < pos.size; ++y) {
+                const int32_t c = cell_at(x, y);
+                if (pos.stone[c] == empty_stone && pos.cls[c][other] == c_flex_four)
+                    return search_result{c, loss_in(4), 0, 0};
+            }
+        }
+        for (int32_t x = 0; x < pos.size; ++x) {
+            for (int32_t y = 0; y < pos.size; ++y) {
+                const int32_t c = cell_at(x, y);
+                if (pos.stone[c] == empty_stone) return search_result{c, loss_in(4), 0, 0};
+            }
+        }
+    }
+
+    if (can_make_four(pos)) {
+        s->threats.node_limit = std::min<int64_t>(root_vcf_nodes, limits.node_limit);
+        const int32_t r = find_vcf(pos, s->threats, root_vcf_fours);
+        if (r > 0) {
+            const int32_t move = s->threats.line[0];
+            s->pv_length[0] = s->threats.line_length;
+            for (int32_t i = 0; i < s->threats.line_length; ++i)
+                s->pv[0][i] = s->threats.line[i];
+            write_depth(*s, 0, win_in(r), move, describe(*s, win_in(r), false));
+            return search_result{move, win_in(r), 0, s->nodes};
+        }
+    }
+
+    search_result result{root.list.cell[0], 0, 0, 0};
+    int64_t last_iteration_nodes = 0;
+    const int32_t last_depth = std::min(limits.max_depth, deepest_iteration);
+    for (int32_t depth = 1; depth <= last_depth; ++depth) {
+        if (depth > 1) {
+            if (is_proven(result.value)) break;
+            const int64_t expected = last_iteration_nodes * 2;
+            if (!level_fits(limits.plan, read_clock() - limits.start_tick, s->nodes, expected))
+                break;
+        }
+        const int64_t nodes_before = s->nodes;
+        const int32_t previous_move = root.list.cell[0];
+        int32_t alpha = -win_value - 1;
+        int32_t beta = win_value + 1;
+        int32_t delta = aspiration_delta;
+        if (depth >= 4 && !is_proven(result.value)) {
+            alpha = result.value - delta;
+            beta = result.value + delta;
+        }
+        int32_t v = 0;
+        for (;;) {
+            v = search_root(*s, root, depth, alpha, beta);
+            if (s->stop) break;
+            if (v <= alpha) {
+                alpha = std::max(-win_value - 1, alpha - delta);
+                delta *= 2;
+            } else if (v >= beta) {
+                beta = std::min(win_value + 1, beta + delta);
+                delta *= 2;
+            } else {
+                break;
+            }
+            if (delta > 2000) {
+                alpha = -win_value - 1;
+                beta = win_value + 1;
+            }
+        }
+        if (s->stop) {
+            // A stopped iteration counts if it completed the previous best
+            // move; a move found better after it is proven better.
+            if (root.completed > 0 && root.list.cell[0] != previous_move) {
+                result.move = root.list.cell[0];
+                result.value = v;
+                write_depth(*s, depth, v, result.move, describe(*s, v, true));
+            }
+            break;
+        }
+        result = search_result{root.list.cell[0], v, depth, s->nodes};
+        write_depth(*s, depth, v, result.move, describe(*s, v, false));
+        last_iteration_nodes = s->nodes - nodes_before;
+    }
+    result.nodes = s->nodes;
+    return result;
+}
+
+}  // namespace mavik::strong

@@ -1,0 +1,61 @@
+// The strong engine's search: iterative deepening of a principal-variation
+// alpha-beta over the strong position, with aspiration windows, the
+// transposition table, threat-limited moves, late-move reductions and the
+// threat search at the root and at the leaves.
+//
+// Moves at a node are limited by what the threats allow: facing a four,
+// only its block (searched without losing depth); facing an open three or
+// another point where the opponent makes an open four, only fours and the
+// moves that leave the opponent no such point; otherwise every empty cell
+// within two of a stone. A side with a five to make, or an open four (or
+// two fours) to make while the other has no five, has won.
+//
+// search_limits
+//   node_limit  nodes (search and threat search) after which the search
+//               stops; no_node_limit: none
+//   stop_tick   clock reading at which it stops; no_deadline: none
+//   plan        the move's time plan: a depth is started only if it is
+//               expected to end by the target
+//   start_tick  clock reading at the start of the move
+//   max_depth   the deepest iteration
+//   notices     write a line per iteration
+//
+// search_result
+//   move   a padded cell
+//   value  for the side to move
+//   depth  the deepest iteration completed (0: the threat search decided)
+//   nodes  nodes searched
+#pragma once
+
+#include <cstdint>
+
+#include "search/time_plan.h"
+#include "strong/position.h"
+
+namespace mavik::strong {
+
+constexpr int32_t max_ply = 120;
+constexpr int32_t deepest_iteration = 60;
+
+struct search_limits {
+    int64_t node_limit;
+    int64_t stop_tick;
+    move_plan plan;
+    int64_t start_tick;
+    int32_t max_depth;
+    bool notices;
+};
+
+struct search_result {
+    int32_t move;
+    int32_t value;
+    int32_t depth;
+    int64_t nodes;
+};
+
+// Searches the position (at least one empty cell near a stone, no five to
+// make for either side) and returns the move to play. The position is as
+// before on return, stopped or not.
+search_result search_position(position& pos, const search_limits& limits);
+
+}  // namespace mavik::strong
