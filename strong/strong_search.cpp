@@ -1,19 +1,66 @@
 #include "strong/strong_search.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "core/engine_exit.h"
 #include "core/output.h"
+#include "core/settings.h"
+#include "search/clock.h"
+#include "search/search_budget.h"
+#include "search/time_plan.h"
+#include "strong/position.h"
+#include "strong/search.h"
+#include "strong/trans_table.h"
 
 namespace mavik::strong {
 
-cell strong_choose_move(const int32_t* board, int32_t size, int32_t, int32_t) {
-    const int32_t c = (size - 1) / 2;
-    if (board[cell_index(c, c)] == 0) return cell{c, c};
-    for (int32_t x = 0; x < size; ++x) {
-        for (int32_t y = 0; y < size; ++y)
-            if (board[cell_index(x, y)] == 0) return cell{x, y};
+namespace {
+
+position& engine_position() {
+    static const std::unique_ptr<position> pos = std::make_unique<position>();
+    return *pos;
+}
+
+cell cell_of(int32_t c) { return cell{x_of(c), y_of(c)}; }
+
+search_limits limits_of_settings(int64_t start, int32_t stones) {
+    search_limits limits{no_node_limit, no_deadline, {no_time_limit, no_time_limit}, start,
+                         deepest_iteration, true};
+    if (settings.max_node > 0) {
+        limits.node_limit = settings.max_node;
+    } else {
+        limits.plan =
+            plan_move(settings.timeout_turn, settings.timeout_match, settings.time_left, stones);
+        if (limits.plan.stop != no_time_limit) limits.stop_tick = start + limits.plan.stop;
     }
-    write_out("ERROR None move!\n");
-    stop_engine(1);
+    limits.node_limit = std::min(limits.node_limit, budget.most_nodes);
+    if (settings.max_depth > 0) limits.max_depth = std::min(settings.max_depth, deepest_iteration);
+    return limits;
+}
+
+}  // namespace
+
+cell strong_choose_move(const int32_t* board, int32_t size, int32_t rule, int32_t player) {
+    const int64_t start = read_clock();
+    position& pos = engine_position();
+    set_from_grid(pos, board, size, rule == 0 ? 0 : 1, player);
+    if (pos.stone_total >= size * size) {
+        write_out("ERROR None move!\n");
+        stop_engine(1);
+    }
+    if (pos.stone_total == 0) return cell{(size - 1) / 2, (size - 1) / 2};
+    // A five is played at once; so is the block of the other side's five.
+    const int32_t me = pos.side_to_move;
+    const int32_t five = find_five_point(pos, me, -1);
+    if (five >= 0) return cell_of(five);
+    const int32_t block = find_five_point(pos, me ^ 1, -1);
+    if (block >= 0) return cell_of(block);
+
+    resize_table(table_bytes_for(settings.max_memory));
+    const search_result result = search_position(pos, limits_of_settings(start, pos.stone_total));
+    write_out("MESSAGE Value...%d\n", result.value);
+    return cell_of(result.move);
 }
 
 }  // namespace mavik::strong
