@@ -1,12 +1,13 @@
 // The strong engine's static value of a position, for the side to move.
 //
 // Every empty cell holds a value for each side: the sum of its four line
-// patterns' weights and a bonus for its class (a stone there would make
-// several threats at once). The position keeps the sum over its empty cells
-// for each side as stones come and go; a position's value is the mover's
-// sum less the other side's, the other side's scaled down (its threats
-// will be met on the mover's turn), in units where an open four point is
-// worth a few hundred. Wins and losses lie above every such value:
+// patterns' weights. The position keeps the sum over its empty cells for
+// each side as stones come and go, and the count of its cells of each
+// class (a stone there would make several threats at once). A position's
+// value is the mover's sum less the other side's, the other side's scaled
+// down (its threats will be met on the mover's turn), and a bonus for each
+// cell by its class, greater for the mover; in units where an open three
+// point is worth some fifty. Wins and losses lie above every such value:
 // win_value less the plies to the five.
 #pragma once
 
@@ -34,22 +35,33 @@ constexpr std::array<int16_t, pattern_kinds> line_weight = {
     // closed_three open_three closed_four open_four five
     20, 48, 40, 140, 400};
 
-constexpr std::array<int16_t, class_kinds> class_bonus = {
+// What a cell of each class is worth beyond its lines, to the side to move
+// (which can play it now) and to the side waiting (whose threat the mover
+// can still meet).
+constexpr std::array<int16_t, class_kinds> mover_class_bonus = {
     // none two closed_three two_two closed_three_two three three_plus
-    0, 0, 0, 12, 24, 0, 30,
+    0, 4, 4, 40, 60, 50, 150,
     // four four_plus three_three four_three flex_four five
-    0, 40, 200, 400, 600, 0};
+    20, 150, 800, 600, 0, 0};
+constexpr std::array<int16_t, class_kinds> waiting_class_bonus = {
+    0, 2, 2, 20, 30, 25, 80,
+    10, 80, 300, 350, 0, 0};
 
-// Percent of the other side's sum that counts against the mover.
+// Percent of the waiting side's line sum that counts against the mover.
 constexpr int32_t waiting_side_share = 90;
 
-// The value of an empty cell for one side, from its four patterns.
-constexpr int16_t cell_value(const uint8_t p[4], uint8_t cls) {
-    int32_t v = class_bonus[cls];
-    for (int32_t d = 0; d < 4; ++d)
-        v += line_weight[p[d]];
+// The value of an empty cell's lines for one side, from its four patterns.
+constexpr int16_t cell_value(pattern_code code) {
+    int32_t v = 0;
+    for (int32_t d = 0; d < 4; ++d) {
+        const uint8_t p = pattern_in(code, d);
+        v += p < pattern_kinds ? line_weight[p] : 0;
+    }
     return static_cast<int16_t>(v);
 }
+
+// cell_value of every pattern code, built at the first call.
+const std::array<int16_t, pattern_code_count>& value_of_code();
 
 int32_t evaluate(const position& pos);
 

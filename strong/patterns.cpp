@@ -122,20 +122,15 @@ std::unique_ptr<rule_tables> build_tables(int32_t rule) {
         l[middle] = own;
         reading[index] = reader.read(l);
     }
-    for (uint32_t key = 0; key < line_key_count; ++key) {
+    t->shift = rule == 0 ? 2 : 0;
+    t->mask = rule == 0 ? 0xffff : line_key_count - 1;
+    t->line.resize(size_t{t->mask} + 1);
+    for (uint32_t index = 0; index <= t->mask; ++index) {
+        const line_key key = index << t->shift;
         for (int32_t side = 0; side < 2; ++side) {
-            const int32_t index = half[side][key & 1023] + 243 * half[side][key >> 10];
-            t->line[key].side[side] = reading[index];
+            const int32_t reading_index = half[side][key & 1023] + 243 * half[side][key >> 10];
+            t->line[index].side[side] = reading[reading_index];
         }
-    }
-    for (int32_t i = 0; i < class_table_size; ++i) {
-        uint8_t p[4];
-        int32_t rest = i;
-        for (int32_t d = 3; d >= 0; --d) {
-            p[d] = static_cast<uint8_t>(rest % pattern_kinds);
-            rest /= pattern_kinds;
-        }
-        t->cls[i] = combine_patterns(p);
     }
     return t;
 }
@@ -170,6 +165,23 @@ cell_class combine_patterns(const uint8_t p[4]) {
     if (n[closed_three] == 1) return c_closed_three;
     if (n[open_two] == 1) return c_two;
     return c_none;
+}
+
+const std::array<uint8_t, pattern_code_count>& class_of_code() {
+    static const auto table = [] {
+        auto t = std::make_unique<std::array<uint8_t, pattern_code_count>>();
+        for (int32_t code = 0; code < pattern_code_count; ++code) {
+            uint8_t p[4];
+            bool valid = true;
+            for (int32_t d = 0; d < 4; ++d) {
+                p[d] = pattern_in(static_cast<pattern_code>(code), d);
+                valid = valid && p[d] < pattern_kinds;
+            }
+            (*t)[code] = valid ? combine_patterns(p) : c_none;
+        }
+        return t;
+    }();
+    return *table;
 }
 
 const rule_tables& tables_for(int32_t rule) {

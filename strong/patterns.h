@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace mavik::strong {
 
@@ -61,7 +62,10 @@ enum cell_class : uint8_t {
 
 constexpr int32_t line_slots = 10;
 constexpr uint32_t line_key_count = uint32_t{1} << (2 * line_slots);
-constexpr int32_t class_table_size = pattern_kinds * pattern_kinds * pattern_kinds * pattern_kinds;
+// A cell's four patterns for one side, packed four bits a direction
+// (direction d in bits 4d..4d+3): the index of its class.
+using pattern_code = uint16_t;
+constexpr int32_t pattern_code_count = 1 << 16;
 
 using line_key = uint32_t;
 
@@ -83,18 +87,29 @@ constexpr bool makes_three(uint8_t c) {
     return c == c_three || c == c_three_plus || c == c_three_three || c == c_four_three;
 }
 
+// The patterns of every line code under one rule. Rule 0 never reads the
+// cells five away (only an overline would, and it is five there), so its
+// table is indexed by the eight nearer slots alone and stays in cache.
 struct rule_tables {
-    std::array<pattern_pair, line_key_count> line;
-    std::array<uint8_t, class_table_size> cls;
+    std::vector<pattern_pair> line;
+    uint32_t shift;
+    uint32_t mask;
 };
+
+inline pattern_pair patterns_of(const rule_tables& t, line_key key) {
+    return t.line[(key >> t.shift) & t.mask];
+}
 
 // The tables of rule 0 (five or more) or 1 (exactly five), built at the
 // first call for that rule.
 const rule_tables& tables_for(int32_t rule);
 
-constexpr int32_t class_index(const uint8_t p[4]) {
-    return ((p[0] * pattern_kinds + p[1]) * pattern_kinds + p[2]) * pattern_kinds + p[3];
+constexpr uint8_t pattern_in(pattern_code code, int32_t d) {
+    return static_cast<uint8_t>((code >> (4 * d)) & 15);
 }
+
+// The class of every pattern code, built at the first call.
+const std::array<uint8_t, pattern_code_count>& class_of_code();
 
 // The plain reading of a line, the tables' reference: the pattern of the
 // middle cell of `cells` (11 cells, the middle empty; 0 empty, 1 own stone,

@@ -86,9 +86,11 @@ bool matches_plain(const position& pos, std::string& why) {
             }
             for (int32_t side = 0; side < 2; ++side) {
                 uint8_t p[4];
+                pattern_code code = 0;
                 for (int32_t d = 0; d < 4; ++d) {
                     p[d] = plain_pattern(pos, c, d, side);
-                    if (p[d] != pos.pat[c][d][side]) {
+                    code = static_cast<pattern_code>(code | (p[d] << (4 * d)));
+                    if (p[d] != pattern_at(pos, c, d, side)) {
                         why = where("pattern", c, d, side);
                         return false;
                     }
@@ -98,12 +100,12 @@ bool matches_plain(const position& pos, std::string& why) {
                     why = where("class", c, 0, side);
                     return false;
                 }
-                if (cell_value(p, cls) != pos.value[c][side]) {
+                if (cell_value(code) != pos.value[c][side]) {
                     why = where("value", c, 0, side);
                     return false;
                 }
                 ++counts[side][cls];
-                sums[side] += cell_value(p, cls);
+                sums[side] += cell_value(code);
             }
         }
     }

@@ -38,10 +38,9 @@ const zobrist_keys& keys() {
 // Reads the class and value of an empty cell again, after its patterns changed.
 inline void refresh_cell(position& pos, int32_t c) {
     for (int32_t side = 0; side < 2; ++side) {
-        const uint8_t p[4] = {pos.pat[c][0][side], pos.pat[c][1][side], pos.pat[c][2][side],
-                              pos.pat[c][3][side]};
-        const uint8_t cls = pos.tables->cls[class_index(p)];
-        const int16_t v = cell_value(p, cls);
+        const pattern_code code = pos.code[c][side];
+        const uint8_t cls = pos.class_table[code];
+        const int16_t v = pos.value_table[code];
         --pos.class_count[side][pos.cls[c][side]];
         ++pos.class_count[side][cls];
         pos.cls[c][side] = cls;
@@ -62,9 +61,11 @@ inline void vacate_counts(position& pos, int32_t c) {
 }
 
 inline void read_patterns(position& pos, int32_t c, int32_t d) {
-    const pattern_pair pp = pos.tables->line[pos.key[c][d]];
-    pos.pat[c][d][0] = pp.side[0];
-    pos.pat[c][d][1] = pp.side[1];
+    const pattern_pair pp = patterns_of(*pos.tables, pos.key[c][d]);
+    const uint32_t shift = 4 * static_cast<uint32_t>(d);
+    const uint32_t keep = ~(15u << shift);
+    pos.code[c][0] = static_cast<pattern_code>((pos.code[c][0] & keep) | (uint32_t{pp.side[0]} << shift));
+    pos.code[c][1] = static_cast<pattern_code>((pos.code[c][1] & keep) | (uint32_t{pp.side[1]} << shift));
 }
 
 // Writes `code` (0 to clear) into the line codes of the neighbours of `c`
@@ -85,6 +86,9 @@ inline void update_lines(position& pos, int32_t c, uint32_t code) {
                 pos.key[after][d] &= ~(3u << shift_after);
                 pos.key[before][d] &= ~(3u << shift_before);
             }
+            // Under rule 0 no pattern reads the cells five away: only an
+            // overline, which is five there, would.
+            if (k == 5 && pos.rule == 0) continue;
             if (pos.stone[after] == empty_stone) {
                 read_patterns(pos, after, d);
                 refresh_cell(pos, after);
@@ -137,6 +141,8 @@ void set_empty(position& pos, int32_t size, int32_t rule) {
     pos.move_count = 0;
     pos.stone_total = 0;
     pos.tables = &tables_for(rule);
+    pos.class_table = class_of_code().data();
+    pos.value_table = value_of_code().data();
     pos.hash = keys().shape[2 * size + (rule != 0)];
     pos.value_sum = {0, 0};
     for (auto& counts : pos.class_count)
@@ -163,8 +169,7 @@ void set_empty(position& pos, int32_t size, int32_t rule) {
     for (int32_t c = 0; c < padded_cells; ++c) {
         pos.cls[c] = {c_none, c_none};
         pos.value[c] = {0, 0};
-        for (int32_t d = 0; d < 4; ++d)
-            pos.pat[c][d] = {dead, dead};
+        pos.code[c] = {0, 0};
     }
     pos.class_count[0][c_none] = pos.class_count[1][c_none] =
         static_cast<int16_t>(size * size);

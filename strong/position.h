@@ -10,8 +10,9 @@
 // position
 //   stone        per cell: 0 empty, 1 black (the first player), 2 white, 3 wall
 //   key          per cell and direction: the line code (strong/patterns.h)
-//   pat          per cell, direction and side: the pattern; exact for empty
-//                cells only (an occupied cell's are read again when it is freed)
+//   code         per cell and side: the four patterns (pattern_code); exact
+//                for empty cells only (an occupied cell's are read again when
+//                it is freed)
 //   cls          per cell and side: the class of an empty cell, c_none otherwise
 //   value        per cell and side: the evaluation's value of an empty cell
 //   value_sum    per side: the sum of value over the empty cells
@@ -55,7 +56,9 @@ struct position {
     const rule_tables* tables = nullptr;
     std::array<uint8_t, padded_cells> stone;
     std::array<std::array<line_key, 4>, padded_cells> key;
-    std::array<std::array<std::array<uint8_t, 2>, 4>, padded_cells> pat;
+    const uint8_t* class_table = nullptr;
+    const int16_t* value_table = nullptr;
+    std::array<std::array<pattern_code, 2>, padded_cells> code;
     std::array<std::array<uint8_t, 2>, padded_cells> cls;
     std::array<std::array<int16_t, 2>, padded_cells> value;
     std::array<int32_t, 2> value_sum;
@@ -84,6 +87,10 @@ void pass(position& pos);
 
 inline bool on_board(const position& pos, int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && x < pos.size && y < pos.size;
+}
+
+inline uint8_t pattern_at(const position& pos, int32_t c, int32_t d, int32_t side) {
+    return pattern_in(pos.code[c][side], d);
 }
 
 inline bool has(const position& pos, int32_t side, cell_class c) {

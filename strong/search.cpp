@@ -33,12 +33,16 @@ constexpr int32_t root_vcf_nodes = 40000;
 constexpr int32_t root_vcf_fours = 30;
 constexpr int32_t deepest_quiescence = -8;
 constexpr int32_t aspiration_delta = 40;
+constexpr int32_t futility_depth = 3;
+constexpr int32_t futility_margin = 120;
 constexpr int64_t clock_check_nodes = 1024;
+constexpr int64_t iteration_start_share = 40;  // percent of the target
 
 struct searcher {
     position* pos = nullptr;
     search_limits limits{};
     int64_t nodes = 0;
+    int64_t next_clock_check = clock_check_nodes;
     bool stop = false;
     threat_search threats;
     std::array<std::array<int32_t, padded_cells>, 2> history{};
@@ -49,9 +53,9 @@ struct searcher {
 
 void check_stop(searcher& s) {
     if (s.nodes >= s.limits.node_limit) s.stop = true;
-    if (s.limits.stop_tick != no_deadline && s.nodes % clock_check_nodes == 0 &&
-        read_clock() >= s.limits.stop_tick) {
-        s.stop = true;
+    if (s.limits.stop_tick != no_deadline && s.nodes >= s.next_clock_check) {
+        s.next_clock_check = s.nodes + clock_check_nodes;
+        if (read_clock() >= s.limits.stop_tick) s.stop = true;
     }
 }
 
@@ -177,7 +181,7 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
 
     const bool threatened = has(pos, other, c_flex_four);
     if (depth <= 0) {
-        if (can_make_four(pos)) {
+        if (fours_promise_win(pos)) {
             s.threats.nodes = &s.nodes;
             s.threats.node_limit = std::min(s.nodes + leaf_vcf_nodes, s.limits.node_limit);
             const int32_t r = find_vcf(pos, s.threats, leaf_vcf_fours);
@@ -204,12 +208,17 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
     if (list.n == 0) return threatened ? loss_in(ply + 4) : 0;
 
     const int32_t alpha_in = alpha;
+    const int32_t static_value = depth > 0 && depth <= futility_depth && !pv_node ? evaluate(pos) : 0;
     int32_t best = -win_value - 1;
     int32_t best_move = -1;
     for (int32_t i = 0; i < list.n; ++i) {
         const int32_t m = list.cell[i];
         const bool quiet = !threatened && m != tt_move && m != s.killer[ply][0] &&
                            m != s.killer[ply][1] && is_quiet(pos, m, me);
+        if (quiet && !pv_node && depth > 0 && i > 0) {
+            if (i >= 4 + depth * depth) continue;
+            if (depth <= futility_depth && static_value + futility_margin * depth <= alpha) continue;
+        }
         const int32_t next = depth - 1;
         play(pos, m);
         int32_t v;
@@ -364,16 +373,19 @@ search_result search_position(position& pos, const search_limits& limits) {
     }
 
     search_result result{root.list.cell[0], 0, 0, 0};
-    int64_t last_iteration_nodes = 0;
     const int32_t last_depth = std::min(limits.max_depth, deepest_iteration);
     for (int32_t depth = 1; depth <= last_depth; ++depth) {
         if (depth > 1) {
             if (is_proven(result.value)) break;
-            const int64_t expected = last_iteration_nodes * 2;
-            if (!level_fits(limits.plan, read_clock() - limits.start_tick, s->nodes, expected))
+            // A depth is begun while the move has used less than a share of
+            // its target: a depth cut short still counts if it completed
+            // the best move so far.
+            const int64_t elapsed = read_clock() - limits.start_tick;
+            if (limits.plan.target != no_time_limit &&
+                elapsed * 100 > limits.plan.target * iteration_start_share) {
                 break;
+            }
         }
-        const int64_t nodes_before = s->nodes;
         const int32_t previous_move = root.list.cell[0];
         int32_t alpha = -win_value - 1;
         int32_t beta = win_value + 1;
@@ -412,7 +424,6 @@ search_result search_position(position& pos, const search_limits& limits) {
         }
         result = search_result{root.list.cell[0], v, depth, s->nodes};
         write_depth(*s, depth, v, result.move, describe(*s, v, false));
-        last_iteration_nodes = s->nodes - nodes_before;
     }
     result.nodes = s->nodes;
     return result;

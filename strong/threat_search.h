@@ -62,4 +62,12 @@ inline bool can_make_four(const position& pos) {
     return n[c_four] + n[c_four_plus] + n[c_four_three] + n[c_flex_four] + n[c_five] > 0;
 }
 
+// Whether a threat search is worth its cost at a leaf: a four that also
+// builds, or fours enough to chain.
+inline bool fours_promise_win(const position& pos) {
+    const auto& n = pos.class_count[pos.side_to_move];
+    return n[c_four_three] + n[c_flex_four] + n[c_five] > 0 ||
+           n[c_four] + n[c_four_plus] >= 3 || n[c_four_plus] >= 2;
+}
+
 }  // namespace mavik::strong
