@@ -78,6 +78,10 @@ bool matches_plain(const position& pos, std::string& why) {
                 }
             }
             if (pos.stone[c] != empty_stone) {
+                if (((pos.four_cells[0][c / 64] | pos.four_cells[1][c / 64]) >> (c % 64)) & 1) {
+                    why = where("four cell of an occupied cell", c, 0, 0);
+                    return false;
+                }
                 ++stones_seen;
                 ++counts[0][c_none];
                 ++counts[1][c_none];
@@ -102,6 +106,11 @@ bool matches_plain(const position& pos, std::string& why) {
                 }
                 if (cell_value(code) != pos.value[c][side]) {
                     why = where("value", c, 0, side);
+                    return false;
+                }
+                const bool four_bit = (pos.four_cells[side][c / 64] >> (c % 64)) & 1;
+                if (four_bit != makes_four(cls)) {
+                    why = where("four cell", c, 0, side);
                     return false;
                 }
                 ++counts[side][cls];

@@ -35,6 +35,12 @@ const zobrist_keys& keys() {
     return k;
 }
 
+inline void set_four_bit(position& pos, int32_t side, int32_t c, bool on) {
+    const uint64_t bit = uint64_t{1} << (c % 64);
+    uint64_t& word = pos.four_cells[side][c / 64];
+    word = on ? word | bit : word & ~bit;
+}
+
 // Reads the class and value of an empty cell again, after its patterns changed.
 inline void refresh_cell(position& pos, int32_t c) {
     for (int32_t side = 0; side < 2; ++side) {
@@ -43,6 +49,7 @@ inline void refresh_cell(position& pos, int32_t c) {
         const int16_t v = pos.value_table[code];
         --pos.class_count[side][pos.cls[c][side]];
         ++pos.class_count[side][cls];
+        set_four_bit(pos, side, c, makes_four(cls));
         pos.cls[c][side] = cls;
         pos.value_sum[side] += v - pos.value[c][side];
         pos.value[c][side] = v;
@@ -54,6 +61,7 @@ inline void vacate_counts(position& pos, int32_t c) {
     for (int32_t side = 0; side < 2; ++side) {
         --pos.class_count[side][pos.cls[c][side]];
         ++pos.class_count[side][c_none];
+        set_four_bit(pos, side, c, false);
         pos.cls[c][side] = c_none;
         pos.value_sum[side] -= pos.value[c][side];
         pos.value[c][side] = 0;
@@ -148,6 +156,8 @@ void set_empty(position& pos, int32_t size, int32_t rule) {
     for (auto& counts : pos.class_count)
         counts.fill(0);
     pos.near.fill(0);
+    for (auto& words : pos.four_cells)
+        words.fill(0);
     pos.stone.fill(wall_stone);
     for (int32_t x = 0; x < size; ++x) {
         for (int32_t y = 0; y < size; ++y)

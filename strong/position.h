@@ -18,6 +18,8 @@
 //   value_sum    per side: the sum of value over the empty cells
 //   class_count  per side and class: the board cells of that class (an
 //                occupied cell counts as c_none)
+//   four_cells   per side: a bit per cell (bit c % 64 of word c / 64), set
+//                for the empty cells whose class makes a four
 //   near         per cell: stones within two cells (in the 5 x 5 square)
 //   hash         Zobrist key of the stones and the side to move
 //   stone_total  stones on the board
@@ -37,6 +39,7 @@ constexpr int32_t stride = max_board_size + 2 * pad;
 constexpr int32_t padded_cells = stride * stride;
 constexpr std::array<int32_t, 4> direction_step = {stride, 1, stride + 1, stride - 1};
 constexpr int32_t max_moves = board_cells;
+constexpr int32_t cell_words = (padded_cells + 63) / 64;
 
 constexpr uint8_t empty_stone = 0;
 constexpr uint8_t wall_stone = 3;
@@ -63,6 +66,7 @@ struct position {
     std::array<std::array<int16_t, 2>, padded_cells> value;
     std::array<int32_t, 2> value_sum;
     std::array<std::array<int16_t, class_kinds>, 2> class_count;
+    std::array<std::array<uint64_t, cell_words>, 2> four_cells;
     std::array<uint8_t, padded_cells> near;
     std::array<int16_t, max_moves> moves;
 };
@@ -100,6 +104,15 @@ inline bool has(const position& pos, int32_t side, cell_class c) {
 // An empty cell where `side` makes five, or -1: one on the lines through
 // `hint` (a cell, or -1) if there is one, else the first in x-major order.
 int32_t find_five_point(const position& pos, int32_t side, int32_t hint);
+
+// Calls `f(c)` for every empty cell where `side` makes a four, in cell order.
+template <typename F>
+inline void for_each_four_cell(const position& pos, int32_t side, F f) {
+    for (int32_t w = 0; w < cell_words; ++w) {
+        for (uint64_t bits = pos.four_cells[side][w]; bits != 0; bits &= bits - 1)
+            f(w * 64 + __builtin_ctzll(bits));
+    }
+}
 
 // The last cell played since the position was set, or -1.
 inline int32_t last_move(const position& pos) {

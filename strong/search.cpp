@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,14 +28,16 @@ constexpr std::array<int32_t, class_kinds> attack_score = {
 constexpr std::array<int32_t, class_kinds> defence_score = {
     0, 20, 25, 60, 80, 200, 300, 150, 300, 800, 1500, 3000, 8000};
 
-constexpr int32_t leaf_vcf_nodes = 300;
+constexpr int32_t leaf_vcf_nodes = 50;
 constexpr int32_t leaf_vcf_fours = 12;
 constexpr int32_t root_vcf_nodes = 40000;
 constexpr int32_t root_vcf_fours = 30;
-constexpr int32_t deepest_quiescence = -8;
+constexpr int32_t deepest_quiescence = -4;
 constexpr int32_t aspiration_delta = 40;
 constexpr int32_t futility_depth = 3;
 constexpr int32_t futility_margin = 120;
+constexpr double reduction_divisor = 1.6;
+constexpr int32_t null_move_depth = 3;
 constexpr int64_t clock_check_nodes = 1024;
 constexpr int64_t iteration_start_share = 40;  // percent of the target
 
@@ -59,10 +62,16 @@ void check_stop(searcher& s) {
     }
 }
 
+// A move that makes a four or a double threat, or takes the other side's
+// double threat point, is searched in full; any other may be reduced or
+// pruned late in the list.
 bool is_quiet(const position& pos, int32_t c, int32_t me) {
     const uint8_t mine = pos.cls[c][me];
     const uint8_t theirs = pos.cls[c][me ^ 1];
-    return !makes_four(mine) && !makes_three(mine) && mine != c_five && theirs < c_three;
+    const auto double_threat = [](uint8_t k) {
+        return k == c_three_three || k == c_four_three || k == c_flex_four || k == c_five;
+    };
+    return !makes_four(mine) && !double_threat(mine) && !double_threat(theirs);
 }
 
 int32_t move_score(const searcher& s, int32_t c, int32_t me, int32_t ply, int32_t tt_move) {
@@ -84,30 +93,26 @@ struct move_list {
 // threat of its open four if a stone there leaves it none.
 void add_defences(position& pos, move_list& list, int32_t me) {
     const int32_t other = me ^ 1;
-    for (int32_t x = 0; x < pos.size; ++x) {
-        for (int32_t y = 0; y < pos.size; ++y) {
-            const int32_t c = cell_at(x, y);
-            if (pos.stone[c] != empty_stone || makes_four(pos.cls[c][me])) continue;
-            if (!makes_four(pos.cls[c][other])) continue;
-            play(pos, c);
-            const bool defends = !has(pos, other, c_flex_four);
-            undo(pos);
-            if (defends) list.cell[list.n++] = static_cast<int16_t>(c);
-        }
-    }
+    for_each_four_cell(pos, other, [&](int32_t c) {
+        if (makes_four(pos.cls[c][me])) return;  // listed already
+        play(pos, c);
+        const bool defends = !has(pos, other, c_flex_four);
+        undo(pos);
+        if (defends) list.cell[list.n++] = static_cast<int16_t>(c);
+    });
 }
 
-void generate(searcher& s, move_list& list, int32_t ply, int32_t tt_move) {
+// The moves of a node; `with_fours`: facing an open three, also the fours
+// that answer it with a threat of their own (the quiescence leaves them to
+// the threat search).
+void generate(searcher& s, move_list& list, int32_t ply, int32_t tt_move, bool with_fours) {
     position& pos = *s.pos;
     const int32_t me = pos.side_to_move;
     list.n = 0;
     if (has(pos, me ^ 1, c_flex_four)) {
-        for (int32_t x = 0; x < pos.size; ++x) {
-            for (int32_t y = 0; y < pos.size; ++y) {
-                const int32_t c = cell_at(x, y);
-                if (pos.stone[c] == empty_stone && makes_four(pos.cls[c][me]))
-                    list.cell[list.n++] = static_cast<int16_t>(c);
-            }
+        if (with_fours) {
+            for_each_four_cell(pos, me,
+                               [&](int32_t c) { list.cell[list.n++] = static_cast<int16_t>(c); });
         }
         add_defences(pos, list, me);
     } else {
@@ -143,12 +148,23 @@ void set_pv(searcher& s, int32_t ply, int32_t move) {
     s.pv_length[ply] = n + 1;
 }
 
+// Late quiet moves are searched less deep, the later and the deeper the
+// more: log(depth) * log(index) / reduction_divisor plies.
+struct reduction_table {
+    std::array<std::array<int8_t, 64>, 64> plies{};
+    reduction_table() {
+        for (int32_t d = 1; d < 64; ++d) {
+            for (int32_t i = 1; i < 64; ++i)
+                plies[d][i] = static_cast<int8_t>(std::log(d) * std::log(i) / reduction_divisor + 0.5);
+        }
+    }
+};
+
 int32_t reduction(int32_t depth, int32_t index, bool quiet) {
-    if (!quiet || depth < 3 || index < 3) return 0;
-    int32_t r = 1;
-    if (index >= 10) ++r;
-    if (depth >= 8 && index >= 20) ++r;
-    return std::min(r, depth - 2);
+    static const reduction_table table;
+    if (!quiet || depth < 3 || index < 2) return 0;
+    const int32_t r = table.plies[std::min(depth, 63)][std::min(index, 63)];
+    return std::clamp(r, 0, depth - 2);
 }
 
 int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t ply,
@@ -203,9 +219,22 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
         }
     }
 
+    // A stone never hurts its side: if passing still holds beta, so does a move.
+    if (!pv_node && !threatened && depth >= null_move_depth && !is_proven(beta) &&
+        evaluate(pos) >= beta && !has(pos, other, c_four_three) && !has(pos, other, c_three_three)) {
+        pass(pos);
+        const int32_t v = -search(s, depth - 1 - depth / 3 - 1, -beta, -beta + 1, ply + 1, false);
+        pass(pos);
+        if (s.stop) return 0;
+        if (v >= beta && !is_proven(v)) return v;
+    }
+
     move_list list;
-    generate(s, list, ply, tt_move);
-    if (list.n == 0) return threatened ? loss_in(ply + 4) : 0;
+    generate(s, list, ply, tt_move, depth > 0);
+    if (list.n == 0) {
+        if (depth <= 0 && threatened) return evaluate(pos);  // only fours might answer
+        return threatened ? loss_in(ply + 4) : 0;
+    }
 
     const int32_t alpha_in = alpha;
     const int32_t static_value = depth > 0 && depth <= futility_depth && !pv_node ? evaluate(pos) : 0;
@@ -216,10 +245,12 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
         const bool quiet = !threatened && m != tt_move && m != s.killer[ply][0] &&
                            m != s.killer[ply][1] && is_quiet(pos, m, me);
         if (quiet && !pv_node && depth > 0 && i > 0) {
-            if (i >= 4 + depth * depth) continue;
+            if (i >= 3 + depth * depth / 2) continue;
             if (depth <= futility_depth && static_value + futility_margin * depth <= alpha) continue;
         }
-        const int32_t next = depth - 1;
+        // The answers to an open three are few: they cost no depth, so the
+        // search reads threat sequences twice as far.
+        const int32_t next = threatened && depth > 0 ? depth : depth - 1;
         play(pos, m);
         int32_t v;
         if (i == 0) {
@@ -305,7 +336,7 @@ int32_t search_root(searcher& s, root_state& root, int32_t depth, int32_t alpha,
 
 // The tail of an iteration's line: partial, the win or loss distance, the
 // principal variation.
-std::string describe(const searcher& s, int32_t value, bool partial) {
+std::string describe(const searcher& s, int32_t move, int32_t value, bool partial) {
     char text[16 + 8 * (max_ply + 1)];
     int32_t at = 0;
     const auto put = [&](const char* format, int32_t a, int32_t b) {
@@ -316,7 +347,8 @@ std::string describe(const searcher& s, int32_t value, bool partial) {
     if (value >= proven_value) put(" win in %d", win_value - value, 0);
     if (value <= -proven_value) put(" loss in %d", value + win_value, 0);
     put(" pv", 0, 0);
-    for (int32_t i = 0; i < s.pv_length[0]; ++i)
+    if (s.pv_length[0] == 0 || s.pv[0][0] != move) put(" %d,%d", x_of(move), y_of(move));
+    for (int32_t i = 0; i < s.pv_length[0] && s.pv[0][0] == move; ++i)
         put(" %d,%d", x_of(s.pv[0][i]), y_of(s.pv[0][i]));
     return text;
 }
@@ -340,7 +372,7 @@ search_result search_position(position& pos, const search_limits& limits) {
     new_table_age();
 
     root_state root;
-    generate(*s, root.list, 0, -1);
+    generate(*s, root.list, 0, -1, true);
     if (root.list.n == 0) {
         // Facing an open four with no answer: block one of its points.
         const int32_t other = pos.side_to_move ^ 1;
@@ -367,7 +399,7 @@ search_result search_position(position& pos, const search_limits& limits) {
             s->pv_length[0] = s->threats.line_length;
             for (int32_t i = 0; i < s->threats.line_length; ++i)
                 s->pv[0][i] = s->threats.line[i];
-            write_depth(*s, 0, win_in(r), move, describe(*s, win_in(r), false));
+            write_depth(*s, 0, win_in(r), move, describe(*s, move, win_in(r), false));
             return search_result{move, win_in(r), 0, s->nodes};
         }
     }
@@ -418,12 +450,12 @@ search_result search_position(position& pos, const search_limits& limits) {
             if (root.completed > 0 && root.list.cell[0] != previous_move) {
                 result.move = root.list.cell[0];
                 result.value = v;
-                write_depth(*s, depth, v, result.move, describe(*s, v, true));
+                write_depth(*s, depth, v, result.move, describe(*s, result.move, v, true));
             }
             break;
         }
         result = search_result{root.list.cell[0], v, depth, s->nodes};
-        write_depth(*s, depth, v, result.move, describe(*s, v, false));
+        write_depth(*s, depth, v, result.move, describe(*s, result.move, v, false));
     }
     result.nodes = s->nodes;
     return result;

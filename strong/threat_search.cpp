@@ -54,13 +54,7 @@ int32_t attack(position& pos, threat_search& ts, int32_t depth, int32_t at) {
     if (forced >= 0) {
         moves[n++] = static_cast<int16_t>(forced);
     } else {
-        for (int32_t x = 0; x < pos.size; ++x) {
-            for (int32_t y = 0; y < pos.size; ++y) {
-                const int32_t c = cell_at(x, y);
-                if (pos.stone[c] == empty_stone && makes_four(pos.cls[c][me]))
-                    moves[n++] = static_cast<int16_t>(c);
-            }
-        }
+        for_each_four_cell(pos, me, [&](int32_t c) { moves[n++] = static_cast<int16_t>(c); });
         std::stable_sort(moves.begin(), moves.begin() + n, [&](int16_t a, int16_t b) {
             return four_order(pos, a, me) > four_order(pos, b, me);
         });
