@@ -3,23 +3,30 @@
 // protocol sends milliseconds); rule 1 means six or more in a row never count
 // as five. START and RESTART leave it alone, so settings hold across games.
 //
-// deep_search 1 turns on the deep mode, which searches past level 4 while
-// the move's budget lasts; max_node (expanded nodes a move) and max_depth
-// (the deepest level) bound it, 0 or less meaning no bound, and neither
-// has any effect without it. max_memory (bytes, 0: none) bounds the
-// transposition tree in both modes.
+// deep_search chooses the search: 0 the levels (the default), 1 the deep
+// mode, which searches past level 4 while the move's budget lasts, 2 the
+// strong engine. max_node (expanded nodes a move) and max_depth (the
+// deepest level) bound the deep mode and the strong engine, 0 or less
+// meaning no bound, and neither has any effect on the levels. max_memory
+// (bytes, 0: none) bounds the transposition tree of the levels and the deep
+// mode, and the strong engine's table.
 #pragma once
 
 #include <cstdint>
 
 namespace mavik {
 
+// The values of deep_search.
+constexpr int32_t search_by_levels = 0;
+constexpr int32_t search_deep = 1;
+constexpr int32_t search_strong = 2;
+
 struct settings_record {
     double timeout_turn = 30.0;
     double timeout_match = 180.0;
     double time_left = 180.0;
     int32_t rule = 1;
-    int32_t deep_search = 0;
+    int32_t deep_search = search_by_levels;
     int32_t max_node = 0;
     int32_t max_depth = 0;
     int32_t max_memory = 0;

@@ -8,6 +8,7 @@
 #include "search/choose_move.h"
 #include "search/deepening.h"
 #include "search/levels.h"
+#include "strong/strong_search.h"
 
 namespace mavik {
 
@@ -15,22 +16,31 @@ const char* const init_error = "ERROR Board isn't initialized. Use: 'START size'
 
 namespace {
 
-// The deep mode plans its moves from the clock as it goes and needs no
-// calibration; the speed stays unmeasured for the levels.
+// The deep mode and the strong engine plan their moves from the clock as
+// they go and need no calibration; the speed stays unmeasured for the levels.
 void calibrate_if_due() {
-    if (settings.deep_search != 0) return;
+    if (settings.deep_search != search_by_levels) return;
     if (levels.nodes_per_second == 0) levels.max_level = calibrate_level(game.board_size);
+}
+
+// The one place where the settings pick the engine that chooses a move.
+cell engine_move() {
+    if (settings.deep_search == search_strong) {
+        return strong::strong_choose_move(game.board, game.board_size, settings.rule,
+                                          game.engine_stone);
+    }
+    position engine_position;
+    load_position(engine_position, game.board, game.board_size, settings.rule);
+    return settings.deep_search == search_deep
+               ? deep_choose_move(engine_position, game.engine_stone)
+               : choose_move(engine_position, game.engine_stone);
 }
 
 }  // namespace
 
 void engine_reply() {
     calibrate_if_due();
-    position engine_position;
-    load_position(engine_position, game.board, game.board_size, settings.rule);
-    const cell move = settings.deep_search != 0
-                          ? deep_choose_move(engine_position, game.engine_stone)
-                          : choose_move(engine_position, game.engine_stone);
+    const cell move = engine_move();
     place_stone(move.x, move.y, game.engine_stone);
     write_out("%d,%d\n", move.x, move.y);
 }

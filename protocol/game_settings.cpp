@@ -33,10 +33,11 @@ void set_time_left(const char*) {
 
 void drop_line(const char*) { discard_line(); }
 
-// A key whose value is 0 or 1; any other value is reported and changes nothing.
-bool set_switch(const char* key, int32_t& setting) {
+// A key whose value is one of 0 to `most`; any other value is reported and
+// changes nothing.
+bool set_choice(const char* key, int32_t& setting, int32_t most) {
     const int32_t v = read_value();
-    if (v == 0 || v == 1) {
+    if (v >= 0 && v <= most) {
         setting = v;
         return true;
     }
@@ -44,10 +45,10 @@ bool set_switch(const char* key, int32_t& setting) {
     return false;
 }
 
-void set_rule(const char* key) { set_switch(key, settings.rule); }
+void set_rule(const char* key) { set_choice(key, settings.rule, 1); }
 
 void set_deep_search(const char* key) {
-    if (set_switch(key, settings.deep_search)) apply_memory_bound();
+    if (set_choice(key, settings.deep_search, search_strong)) apply_memory_bound();
 }
 
 void set_max_node(const char*) { settings.max_node = read_value(); }

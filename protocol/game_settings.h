@@ -1,6 +1,7 @@
 // INFO key value: the settings record, in the engine's units (seconds), and
 // the rules by which the time settings fix or lower the game's level. The
-// last three keys are the deep mode's; max_memory bounds the tree in both.
+// last three keys choose the search and bound the deep ones; max_memory
+// bounds the memory of every search.
 #pragma once
 
 #include <cstdint>

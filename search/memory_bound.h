@@ -38,7 +38,9 @@ tree_bound unbounded_tree();
 tree_bound tree_bound_for(int64_t max_memory);
 
 // The bound of the settings in force: max_memory when it is set, else the
-// deep mode's default in that mode, else none.
+// deep mode's default outside the levels, else none. The strong engine keeps
+// no tree in the pool (its table sizes itself), so there the bound stands
+// unused.
 tree_bound tree_bound_of_settings();
 
 // Hands the bound of the settings to the node pool; INFO applies it after

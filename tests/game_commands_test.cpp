@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
+#include "protocol/engine_thread.h"
 #include "protocol/game_record.h"
 #include "protocol/io.h"
 #include "search/levels.h"
+#include "strong/strong_search.h"
 #include "test_support.h"
 
 using namespace mavik;
@@ -347,6 +350,44 @@ const std::string game_on_20 =
 
 // Seen, the leftover fours would make the engine (-1) win at (3, 14) or
 // block at (14, 3) at once; unseen, the game goes as on a fresh engine.
+void strong_move_task(void* move) {
+    *static_cast<cell*>(move) =
+        strong::strong_choose_move(game.board, game.board_size, settings.rule, -1);
+}
+
+// With deep_search 2 the move is the strong engine's answer to the board, as
+// a fresh engine gives it, written after its notices.
+TEST_F(engine_test, deep_search_2_plays_the_strong_engines_move) {
+    settings.deep_search = search_strong;
+    settings.max_node = 2000;
+    set_board_rows({
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        ".......x.......",
+        ".......xo......",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    });
+    cell move{-1, -1};
+    ASSERT_TRUE(run_on_engine_stack(strong_move_task, &move));
+    const std::string notices = out();
+    const engine_run run = run_commands(
+        "START 15\nINFO deep_search 2\nINFO max_node 2000\nBOARD\n7,7,1\n8,8,2\n7,8,1\nDONE\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(without_depth_times(run.out),
+              without_depth_times("OK\n" + notices + std::to_string(move.x) + "," +
+                                  std::to_string(move.y) + "\n"));
+}
+
 TEST(start_after_a_larger_board, stones_outside_the_square_play_no_part) {
     const std::string second_game =
         "START 15\nINFO timeout_turn 0\nTURN 0,0\nTURN 2,2\nTURN 14,15\n";

@@ -314,8 +314,11 @@ TEST_P(deep_key_test, stores_the_value_or_refuses_it) {
 const deep_key_case deep_key_cases[] = {
     {"deep_search_on", " deep_search 1\n", "", 1, 0, 0, 0, "\n"},
     {"deep_search_off", " deep_search 0\n", "", 0, 0, 0, 0, "\n"},
-    {"deep_search_2_is_refused", " deep_search 2 x\n",
-     "MESSAGE Unknown value '2' in key 'deep_search'\n", 0, 0, 0, 0, " x\n"},
+    {"deep_search_strong", " deep_search 2\n", "", 2, 0, 0, 0, "\n"},
+    {"deep_search_3_is_refused", " deep_search 3 x\n",
+     "MESSAGE Unknown value '3' in key 'deep_search'\n", 0, 0, 0, 0, " x\n"},
+    {"deep_search_minus_1_is_refused", " deep_search -1\n",
+     "MESSAGE Unknown value '-1' in key 'deep_search'\n", 0, 0, 0, 0, "\n"},
     {"unreadable_deep_search_writes_both_messages", " deep_search on\nnext",
      "ERROR i/o value\nMESSAGE Unknown value '-1' in key 'deep_search'\n", 0, 0, 0, 0, "next"},
     {"max_node", " max_node 20000\n", "", 0, 20000, 0, 0, "\n"},
@@ -348,6 +351,28 @@ TEST_F(settings_test, max_memory_and_deep_search_bound_the_tree) {
     EXPECT_EQ(run_loop("INFO deep_search 0\n"), 0);
     EXPECT_EQ(pool.limit, UINT32_MAX);
     EXPECT_EQ(out(), "");
+}
+
+// A refused value leaves the search and its bound as they were, whichever
+// search is in force.
+TEST_F(settings_test, deep_search_switches_between_the_three_searches) {
+    EXPECT_EQ(run_loop("INFO deep_search 2\n"), 0);
+    EXPECT_EQ(settings.deep_search, search_strong);
+    const uint32_t strong_limit = pool.limit;
+    EXPECT_EQ(run_loop("INFO deep_search 3\nINFO deep_search -1\nINFO deep_search x\n"), 0);
+    EXPECT_EQ(settings.deep_search, search_strong);
+    EXPECT_EQ(pool.limit, strong_limit);
+    EXPECT_EQ(run_loop("INFO deep_search 1\n"), 0);
+    EXPECT_EQ(settings.deep_search, search_deep);
+    EXPECT_EQ(run_loop("INFO deep_search 0\nINFO deep_search 3\n"), 0);
+    EXPECT_EQ(settings.deep_search, search_by_levels);
+    EXPECT_EQ(pool.limit, UINT32_MAX);
+    EXPECT_EQ(out(),
+              "MESSAGE Unknown value '3' in key 'deep_search'\n"
+              "MESSAGE Unknown value '-1' in key 'deep_search'\n"
+              "ERROR i/o value\n"
+              "MESSAGE Unknown value '-1' in key 'deep_search'\n"
+              "MESSAGE Unknown value '3' in key 'deep_search'\n");
 }
 
 }  // namespace

@@ -137,11 +137,17 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 std::string without_depth_times(const std::string& out) {
     std::string kept;
-    for (const std::string& line : split_lines(out)) {
-        const std::size_t time = line.rfind(" time ");
-        const bool timed = line.rfind("MESSAGE Depth ", 0) == 0 && time != std::string::npos &&
-                           line.size() > 3 && line.compare(line.size() - 3, 3, " ms") == 0;
-        kept += (timed ? line.substr(0, time) : line) + "\n";
+    for (std::string line : split_lines(out)) {
+        const std::size_t time = line.find(" time ");
+        if (line.rfind("MESSAGE Depth ", 0) == 0 && time != std::string::npos) {
+            std::size_t end = time + 6;
+            while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+                ++end;
+            const bool field = end > time + 6 && line.compare(end, 3, " ms") == 0 &&
+                               (end + 3 == line.size() || line[end + 3] == ' ');
+            if (field) line.erase(time, end + 3 - time);
+        }
+        kept += line + "\n";
     }
     return kept;
 }

@@ -88,7 +88,8 @@ struct engine_run {
 engine_run run_commands(const std::string& input);
 
 // The engine's output without the " time <ms> ms" of its MESSAGE Depth
-// lines, the one field of the deep search's output that the clock decides.
+// lines, the one field of the deep search's output that the clock decides;
+// what follows it (the " partial" of a level stopped part-way) stays.
 std::string without_depth_times(const std::string& out);
 
 // Splits text into lines without their line feeds.
