@@ -4,6 +4,11 @@ namespace mavik {
 
 settings_record settings{};
 
-void reset_settings() { settings = settings_record{}; }
+int32_t start_search = search_by_levels;
+
+void reset_settings() {
+    settings = settings_record{};
+    settings.deep_search = start_search;
+}
 
 }  // namespace mavik

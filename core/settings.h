@@ -34,6 +34,11 @@ struct settings_record {
 
 extern settings_record settings;
 
+// The search a process starts in, and that reset_settings puts back: the
+// levels, unless the entry point chose another before the command loop
+// started (pbrain-mavik-strong starts in the strong search).
+extern int32_t start_search;
+
 void reset_settings();
 
 }  // namespace mavik

@@ -15,6 +15,7 @@
 #include "protocol/position_entry.h"
 #include "search/clock.h"
 #include "search/levels.h"
+#include "search/memory_bound.h"
 #include "search/search_budget.h"
 #include "search/trans_tree.h"
 
@@ -85,6 +86,7 @@ void reset_engine() {
     diagnostics = diagnostics_state{};
     generator = generator_choice{};
     reset_node_pool();
+    apply_memory_bound();  // the start search's, as at process start
 }
 
 int run_engine(std::istream& in, std::ostream& out, std::ostream& err) {

@@ -1,13 +1,19 @@
 #include "protocol/engine_thread.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <initializer_list>
+#include <iostream>
 
 #if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <pthread.h>
 #endif
+
+#include "protocol/command_loop.h"
 
 namespace mavik {
 
@@ -99,5 +105,30 @@ bool run_on_engine_stack(void (*task)(void*), void* context) {
 }
 
 #endif
+
+namespace {
+
+void run_standard_streams(void* status) {
+    *static_cast<int*>(status) = run_engine(std::cin, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int run_standard_engine(const char* program) {
+#if defined(_WIN32)
+    // The C runtime's text mode ends the input at a Ctrl-Z byte; the reader
+    // takes every byte as it comes and already treats '\r' as white space.
+    // The output stays in text mode, so replies end in the platform's "\r\n".
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr);
+    int status = 0;
+    if (!run_on_engine_stack(run_standard_streams, &status)) {
+        std::cerr << program << ": cannot start the engine thread\n";
+        return 1;
+    }
+    return status;
+}
 
 }  // namespace mavik

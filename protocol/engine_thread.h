@@ -17,4 +17,9 @@ constexpr std::size_t engine_fallback_stack_bytes = std::size_t{16} << 20;
 // false when neither thread could be started.
 bool run_on_engine_stack(void (*task)(void*), void* context);
 
+// The engine on the process's standard streams, on the engine's stack, until
+// it ends: its exit status, or 1 after a line on standard error naming
+// `program` when no thread could be started. The entry points are this call.
+int run_standard_engine(const char* program);
+
 }  // namespace mavik

@@ -70,6 +70,12 @@ const info_key info_keys[info_key_count] = {
     {"max_depth", set_max_depth},
 };
 
+void start_in_search(int32_t deep_search) {
+    start_search = deep_search;
+    settings.deep_search = deep_search;
+    apply_memory_bound();
+}
+
 int32_t read_value() {
     int32_t value = 0;
     if (read_int(value)) return value;

@@ -23,6 +23,10 @@ extern const info_key info_keys[info_key_count];
 
 int32_t cmd_info();
 
+// Makes `deep_search` the search of the process from its start, kept by
+// reset_settings; the entry point calls it before the command loop starts.
+void start_in_search(int32_t deep_search);
+
 // Reads a number; after "ERROR i/o value" and the rest of the line dropped,
 // -1 stands for it.
 int32_t read_value();

@@ -5,8 +5,9 @@
 // The engine is the one built beside the tests, or the command in the
 // environment variable MAVIK_ENGINE: a program and its leading arguments,
 // split at spaces (".../wine64 build-windows/pbrain-mavik.exe" runs the
-// Windows engine under wine). With MAVIK_ENGINE_LINE_END=crlf every line the
-// engine writes must end in "\r\n", which the harness then reads as "\n".
+// Windows engine under wine); pbrain-mavik-strong likewise, or the command in
+// MAVIK_STRONG_ENGINE. With MAVIK_ENGINE_LINE_END=crlf every line the
+// engines write must end in "\r\n", which the harness then reads as "\n".
 #if defined(_WIN32)
 #include <gtest/gtest.h>
 
@@ -41,10 +42,11 @@ namespace {
 // only keeps a broken engine from blocking the suite.
 constexpr int hang_ms = 120000;
 
-// The engine under test as an argument list.
-std::vector<std::string> engine_command() {
-    const char* command = std::getenv("MAVIK_ENGINE");
-    if (command == nullptr || *command == '\0') return {MAVIK_ENGINE_PATH};
+// An engine under test as an argument list: the command in `variable`, or
+// the program built here.
+std::vector<std::string> command_from(const char* variable, const char* built) {
+    const char* command = std::getenv(variable);
+    if (command == nullptr || *command == '\0') return {built};
     std::vector<std::string> words;
     std::istringstream stream(command);
     std::string word;
@@ -53,8 +55,21 @@ std::vector<std::string> engine_command() {
     return words;
 }
 
+std::vector<std::string> engine_command() {
+    return command_from("MAVIK_ENGINE", MAVIK_ENGINE_PATH);
+}
+
+std::vector<std::string> strong_engine_command() {
+    return command_from("MAVIK_STRONG_ENGINE", MAVIK_STRONG_ENGINE_PATH);
+}
+
 bool engine_from_environment() {
     const char* command = std::getenv("MAVIK_ENGINE");
+    return command != nullptr && *command != '\0';
+}
+
+bool strong_engine_from_environment() {
+    const char* command = std::getenv("MAVIK_STRONG_ENGINE");
     return command != nullptr && *command != '\0';
 }
 
@@ -585,6 +600,61 @@ TEST(end_to_end, manager_opening_with_an_empty_board_block_gets_the_centre) {
 }
 
 // ---------------------------------------------------------------------------
+// pbrain-mavik-strong: on every stream it answers as pbrain-mavik does once
+// told INFO deep_search 2, so it starts in the strong search, and keeps it
+// across games until INFO deep_search hands the moves to another search.
+
+struct strong_start_case {
+    const char* name;
+    std::string input;
+    bool levels_play;  // whether the levels choose a move (and write Level notices)
+};
+
+const strong_start_case strong_start_cases[] = {
+    {"a_position_then_a_move",
+     "START 15\nINFO max_node 2000\nBOARD\n7,7,1\n8,8,2\n7,8,1\nDONE\nTURN 6,6\n", false},
+    {"begin_plays_the_centre", "START 16\nINFO max_node 2000\nBEGIN\nTURN 8,8\n", false},
+    {"start_and_restart_keep_the_search",
+     "START 15\nINFO max_node 2000\nBOARD\n7,7,1\nDONE\nSTART 20\nTURN 9,9\nRESTART\nBOARD\n"
+     "9,9,1\n10,10,2\nDONE\n",
+     false},
+    {"a_refused_value_keeps_the_search",
+     "START 15\nINFO deep_search 3\nINFO max_node 2000\nBOARD\n7,7,1\nDONE\n", false},
+    {"deep_search_0_hands_the_moves_to_the_levels",
+     "START 15\nINFO max_node 2000\nBOARD\n7,7,1\nDONE\nINFO deep_search 0\nINFO timeout_turn 0\n"
+     "TURN 6,6\n",
+     true},
+    {"deep_search_1_then_2_switch_to_the_deep_mode_and_back",
+     "START 15\nINFO max_node 2000\nBOARD\n7,7,1\nDONE\nINFO deep_search 1\nTURN 6,6\n"
+     "INFO deep_search 2\nTURN 5,5\n",
+     false},
+};
+
+class strong_start : public ::testing::TestWithParam<strong_start_case> {};
+
+TEST_P(strong_start, answers_as_the_engine_told_deep_search_2) {
+    if (engine_from_environment() != strong_engine_from_environment()) {
+        GTEST_SKIP() << "MAVIK_ENGINE and MAVIK_STRONG_ENGINE name engines of one build together";
+    }
+    const strong_start_case& c = GetParam();
+    const process_run strong = run_process(c.input, strong_engine_command());
+    const process_run told = run_process("INFO deep_search 2\n" + c.input);
+    EXPECT_EQ(strong.status, 0);
+    EXPECT_EQ(told.status, 0);
+    EXPECT_EQ(without_depth_times(strong.out), without_depth_times(told.out));
+    EXPECT_EQ(strong.err, "");
+    EXPECT_EQ(told.err, "");
+    // Only the levels calibrate: a Level notice means they chose a move.
+    EXPECT_EQ(strong.out.find("MESSAGE Level...") != std::string::npos, c.levels_play)
+        << strong.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(end_to_end, strong_start, ::testing::ValuesIn(strong_start_cases),
+                         [](const ::testing::TestParamInfo<strong_start_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
 // An address-space limit: the engine thread's stack shrinks to fit it, and
 // the engine answers as it does without the limit.
 
@@ -638,11 +708,20 @@ TEST(end_to_end, a_limit_that_holds_no_engine_stack_ends_the_engine_before_any_c
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any such limit";
 #endif
     if (engine_from_environment()) GTEST_SKIP() << "the limit applies to the engine built here";
-    const process_run run = run_process(
-        "ABOUT\n", {"/bin/sh", "-c", "ulimit -v 12000 && exec \"$0\"", MAVIK_ENGINE_PATH});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "pbrain-mavik: cannot start the engine thread\n");
+    const struct {
+        const char* path;
+        const char* name;
+    } engines[] = {
+        {MAVIK_ENGINE_PATH, "pbrain-mavik"},
+        {MAVIK_STRONG_ENGINE_PATH, "pbrain-mavik-strong"},
+    };
+    for (const auto& engine : engines) {
+        const process_run run = run_process(
+            "ABOUT\n", {"/bin/sh", "-c", "ulimit -v 12000 && exec \"$0\"", engine.path});
+        EXPECT_EQ(run.status, 1) << engine.name;
+        EXPECT_EQ(run.out, "") << engine.name;
+        EXPECT_EQ(run.err, std::string(engine.name) + ": cannot start the engine thread\n");
+    }
 }
 
 }  // namespace

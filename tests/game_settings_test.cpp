@@ -375,4 +375,24 @@ TEST_F(settings_test, deep_search_switches_between_the_three_searches) {
               "MESSAGE Unknown value '3' in key 'deep_search'\n");
 }
 
+// The search an entry point starts in is what a reset of the settings, and of
+// the whole engine, puts back.
+TEST_F(settings_test, the_start_search_survives_every_reset) {
+    start_in_search(search_strong);
+    EXPECT_EQ(settings.deep_search, search_strong);
+    const uint32_t strong_limit = pool.limit;
+    EXPECT_LT(strong_limit, UINT32_MAX);
+    EXPECT_EQ(run_loop("INFO deep_search 0\nINFO timeout_turn 5000\n"), 0);
+    reset_settings();
+    EXPECT_EQ(settings.deep_search, search_strong);
+    EXPECT_DOUBLE_EQ(settings.timeout_turn, 30.0);
+    reset_engine();
+    EXPECT_EQ(settings.deep_search, search_strong);
+    EXPECT_EQ(pool.limit, strong_limit);
+    start_in_search(search_by_levels);
+    reset_engine();
+    EXPECT_EQ(settings.deep_search, search_by_levels);
+    EXPECT_EQ(pool.limit, UINT32_MAX);
+}
+
 }  // namespace
