@@ -143,11 +143,14 @@ struct answer {
     std::string move;    // "x,y"
     std::string value;   // of the move; "-" for a move played without a search
     int32_t level = -1;  // of the last Level notice: the level in force at the move
-    // The deep mode's Depth notices: the last one's level (-1: none) and
-    // nodes, and what is wrong with them (levels not 0, 1, 2, ... in turn,
-    // nodes going down, a line that does not read), empty when nothing is.
+    // The deep mode's Depth notices: the last completed level (-1: none),
+    // the last notice's nodes, whether a level stopped part-way wrote one
+    // (" partial", the last notice of a move), and what is wrong with them
+    // (levels not 0, 1, 2, ... in turn, nodes going down, a notice after a
+    // partial one, a line that does not read), empty when nothing is.
     int32_t depth = -1;
     int64_t depth_nodes = 0;
+    bool partial = false;
     std::string depth_fault;
 };
 
@@ -168,20 +171,30 @@ answer read_answer(const std::string& out) {
             a.level = std::atoi(line.c_str() + level_notice.size());
             a.value.clear();
         } else if (line.compare(0, depth_notice.size(), depth_notice) == 0) {
+            const std::string partial_mark = " partial";
+            const bool partial = line.size() > partial_mark.size() &&
+                                 line.compare(line.size() - partial_mark.size(),
+                                              partial_mark.size(), partial_mark) == 0;
+            const std::string notice =
+                partial ? line.substr(0, line.size() - partial_mark.size()) : line;
             int depth = 0;
             int value = 0;
             long long nodes = 0;
             long long ms = 0;
-            if (std::sscanf(line.c_str(),
+            if (std::sscanf(notice.c_str(),
                             "MESSAGE Depth %d value %d move %d,%d nodes %lld time %lld ms%c",
                             &depth, &value, &x, &y, &nodes, &ms, &rest) != 6) {
                 if (a.depth_fault.empty()) a.depth_fault = "unreadable line '" + line + "'";
-            } else if (depth != a.depth + 1 || nodes < a.depth_nodes) {
+            } else if (a.partial || depth != a.depth + 1 || nodes < a.depth_nodes) {
                 if (a.depth_fault.empty())
                     a.depth_fault = "'" + line + "' after depth " + std::to_string(a.depth) +
-                                    " nodes " + std::to_string(a.depth_nodes);
+                                    (a.partial ? " and a partial one" : "") + " nodes " +
+                                    std::to_string(a.depth_nodes);
             }
-            a.depth = depth;
+            // A partial level is not completed: the row and the signature
+            // keep the deepest completed one.
+            if (!partial) a.depth = depth;
+            a.partial = a.partial || partial;
             a.depth_nodes = nodes;
         } else if (line.compare(0, value_notice.size(), value_notice) == 0) {
             a.value = line.substr(value_notice.size());

@@ -74,6 +74,14 @@ bool next_level_fits(const move_plan& plan, int64_t start, int64_t expected) {
     return level_fits(plan, read_clock() - start, nodes, expected);
 }
 
+void write_depth_line(int32_t level, int32_t value, const move_entry& best, int64_t start,
+                      bool partial) {
+    write_out("MESSAGE Depth %d value %d move %d,%d nodes %lld time %lld ms%s\n", level, value,
+              best.x, best.y, static_cast<long long>(counters.node_count - 1),
+              static_cast<long long>(read_clock() - start), partial ? " partial" : "");
+    flush_out();
+}
+
 int32_t stones_on(const position& p) {
     int32_t stones = 0;
     for (int32_t x = 0; x < p.size; ++x) {
@@ -132,12 +140,14 @@ cell deep_choose_move(position& p, int32_t player) {
         best_value = result.value;
         // The best move leads the next level; the others keep their order.
         std::rotate(order, order + result.best_slot, order + result.best_slot + 1);
-        if (budget.stop) break;
-        const move_entry& best = list.entries[best_index];
-        write_out("MESSAGE Depth %d value %d move %d,%d nodes %lld time %lld ms\n", level,
-                  best_value, best.x, best.y, static_cast<long long>(counters.node_count - 1),
-                  static_cast<long long>(read_clock() - start));
-        flush_out();
+        if (budget.stop) {
+            // Slot 0 held the previous level's move: a stopped level that
+            // found a better one says so, so the last line names the move played.
+            if (result.best_slot != 0)
+                write_depth_line(level, best_value, list.entries[best_index], start, true);
+            break;
+        }
+        write_depth_line(level, best_value, list.entries[best_index], start, false);
         before_last = last;
         last = counters.node_count - nodes_before;
     }

@@ -14,7 +14,9 @@
 //
 // Every completed level writes
 //   MESSAGE Depth <level> value <v> move <x>,<y> nodes <n> time <ms> ms
-// (nodes: expanded so far in this move), and the move its Value line.
+// (nodes: expanded so far in this move), a stopped level that changed the
+// move the same line ending in " partial", so that the last Depth line names
+// the move played; and the move its Value line.
 //
 // On return the position, the tree pool, the level in force and the search
 // counters are as choose_move leaves them.

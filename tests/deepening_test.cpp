@@ -217,8 +217,9 @@ TEST_P(deep_clock_test, the_move_ends_within_its_plan) {
     const int64_t start = fake_now + 1;  // the move choice's first read
     deep_move();
     search_clock.source = nullptr;
-    // The last read is the Depth line of the last completed level; a stopped
-    // level ends at the first check at or past the stop.
+    // The last read is the last Depth line's (a completed level's, or a
+    // stopped level's partial one); a stopped level ends at the first check
+    // at or past the stop.
     EXPECT_LE(fake_now - start, plan.stop + 2) << c.name;
     const std::vector<depth_line> lines = depth_lines(out());
     ASSERT_FALSE(lines.empty());
@@ -318,6 +319,38 @@ TEST(deep_protocol, plays_without_calibration_and_hands_back_to_the_levels) {
     EXPECT_EQ(run.out.find("MESSAGE Level"), run.out.find("MESSAGE Level...0"))
         << "the first level line is the calibration's, after deep_search 0";
     EXPECT_NE(run.out.find("MESSAGE Level...4"), std::string::npos) << run.out;
+}
+
+// A middle game on 15 lines, o to move: level 0 picks 6,1; level 1 values
+// 6,1 within 200 nodes and has found 2,4 better by the check past 300.
+const char* const edge_middle_game =
+    "START 15\nINFO deep_search 1\nBOARD\n2,2,1\n1,4,2\n2,3,1\n3,3,2\n2,5,1\n3,4,2\n3,2,1\n"
+    "4,3,2\n4,2,1\n5,2,2\n12,2,1\nDONE\n";
+
+// Where the node budget stops level 1, and what the notices say of it: the
+// last Depth line names the move played, partial when its level was stopped.
+TEST(deep_protocol, the_last_depth_line_names_the_move_played) {
+    const struct {
+        const char* name;
+        int32_t max_node;
+        const char* out;
+    } cases[] = {
+        {"level_1_not_started", 100,
+         "OK\nMESSAGE Depth 0 value 28 move 6,1 nodes 30\nMESSAGE Value...28\n6,1\n"},
+        {"stopped_after_the_first_move_it_keeps_the_move_and_writes_no_line", 200,
+         "OK\nMESSAGE Depth 0 value 28 move 6,1 nodes 30\nMESSAGE Value...7\n6,1\n"},
+        {"stopped_after_a_better_move_it_writes_a_partial_line", 300,
+         "OK\nMESSAGE Depth 0 value 28 move 6,1 nodes 30\n"
+         "MESSAGE Depth 1 value 19 move 2,4 nodes 384 partial\nMESSAGE Value...19\n2,4\n"},
+        {"level_1_completed", 400,
+         "OK\nMESSAGE Depth 0 value 28 move 6,1 nodes 30\n"
+         "MESSAGE Depth 1 value 19 move 2,4 nodes 401\nMESSAGE Value...19\n2,4\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string budget_line = "INFO max_node " + std::to_string(c.max_node) + "\n";
+        const engine_run run = run_commands(budget_line + edge_middle_game);
+        EXPECT_EQ(without_depth_times(run.out), c.out) << c.name;
+    }
 }
 
 TEST(deep_protocol, a_forced_move_writes_no_notice) {

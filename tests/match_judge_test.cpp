@@ -185,6 +185,13 @@ TEST(match_judge, depth_notices_give_their_level_and_other_lines_none) {
     } cases[] = {
         {"MESSAGE Depth 7 value 13 move 5,7 nodes 204751 time 429 ms", 7},
         {"MESSAGE Depth 0 value -40 move 7,8 nodes 472 time 1 ms\r", 0},
+        {"MESSAGE Depth 8 value 9 move 6,8 nodes 395012 time 741 ms partial", std::nullopt},
+        {"MESSAGE Depth 8 value 9 move 6,8 nodes 395012 time 741 ms partial\r", std::nullopt},
+        {"MESSAGE Depth 8 partial", std::nullopt},
+        {"MESSAGE Depth 3 value -203 move 7,6 nodes 2001 time 17 ms partial pv 7,6 8,10",
+         std::nullopt},
+        {"MESSAGE Depth 6 value -169 move 7,6 nodes 188261 time 394 ms pv 7,6 10,6", 6},
+        {"MESSAGE Depth 4 value 0 move 7,6 nodes 10 time 1 ms partially", 4},
         {"MESSAGE Depth 12", 12},
         {"MESSAGE Depth 99999999999 value 0", 2147483647},
         {"MESSAGE Depth -1 value 0", std::nullopt},

@@ -86,8 +86,9 @@ async function runModule(input, cut) {
 }
 
 // The time a deep search's Depth line reports is the clock's; the rest of the
-// line is the search's own.
-const depthTime = /^(MESSAGE Depth \d+ value -?\d+ move \d+,\d+ nodes \d+ time )\d+( ms)$/;
+// line (and whatever follows it, such as the mark of a level stopped
+// part-way) is the search's own.
+const depthTime = /^(MESSAGE Depth \d+ value -?\d+ move \d+,\d+ nodes \d+ time )\d+( ms(?: .*)?)$/;
 const maskTimes = (out) =>
   out
     .toString('latin1')

@@ -94,6 +94,13 @@ std::optional<int32_t> read_depth_level(std::string_view line) {
     // A level has no sign.
     if (at == line.size() || line[at] == '-' || !read_number(line, at, level)) return std::nullopt;
     if (at < line.size() && line[at] != ' ') return std::nullopt;
+    // A level stopped part-way names its move but was not completed.
+    constexpr std::string_view partial = " partial";
+    for (std::size_t mark = line.find(partial, at); mark != std::string_view::npos;
+         mark = line.find(partial, mark + 1)) {
+        const std::size_t end = mark + partial.size();
+        if (end == line.size() || line[end] == ' ') return std::nullopt;
+    }
     return level;
 }
 

@@ -55,7 +55,8 @@ engine_line read_engine_line(std::string_view line);
 // The level of "MESSAGE Depth <level> ...", the notice an engine in deep
 // mode writes per completed level (the level a decimal number, followed by
 // a space or the end of the line; a trailing "\r" is dropped); nothing for
-// any other line.
+// any other line, nor for the notice of a level stopped part-way (marked by
+// the word "partial", at its end or before more words).
 std::optional<int32_t> read_depth_level(std::string_view line);
 
 // The time rules, in milliseconds; 0 sets no limit. A reply is late when it

@@ -56,9 +56,14 @@ def levels_of(lines):
 DEPTH_LINE = re.compile(r"MESSAGE Depth (\d+)(?: |$)")
 
 
+PARTIAL_MARK = re.compile(r" partial(?: |$)")
+
+
 def depths_of(lines):
-    """The levels of the "MESSAGE Depth <level> ..." lines."""
-    return [int(m.group(1)) for m in map(DEPTH_LINE.match, lines) if m]
+    """The levels of the "MESSAGE Depth <level> ..." lines of completed levels
+    (a level stopped part-way marks its line with the word "partial")."""
+    return [int(m.group(1)) for m in map(DEPTH_LINE.match, lines)
+            if m and not PARTIAL_MARK.search(m.string)]
 
 
 # A key and a value that fit on the INFO line: printable ASCII, one space
