@@ -317,13 +317,13 @@ TEST(match_judge, games_open_with_the_settings_in_order_then_each_engines_own) {
     settings.times = time_rules{500, 30000};
     const std::string driver_lines =
         "INFO rule 0\nINFO timeout_turn 500\nINFO timeout_match 30000\n"
-        "INFO max_memory 83886080\n";
+        "INFO max_memory 367001600\n";
     EXPECT_EQ(game_settings(settings, 0), driver_lines);
     EXPECT_EQ(game_settings(settings, 1), driver_lines);
-    settings.infos[0] = {"deep_search 1", "max_memory 367001600"};
+    settings.infos[0] = {"deep_search 1", "max_memory 67108864"};
     settings.infos[1] = {"max_node 50000"};
     EXPECT_EQ(game_settings(settings, 0),
-              driver_lines + "INFO deep_search 1\nINFO max_memory 367001600\n");
+              driver_lines + "INFO deep_search 1\nINFO max_memory 67108864\n");
     EXPECT_EQ(game_settings(settings, 1), driver_lines + "INFO max_node 50000\n");
     EXPECT_EQ(time_left_value(settings.times, 1234), 1234);
     EXPECT_EQ(time_left_value(settings.times, -5), 0);

@@ -39,7 +39,7 @@ struct match_settings {
     int32_t size = 15;
     int32_t rule = 1;
     time_rules times;
-    int64_t max_memory = 83886080;
+    int64_t max_memory = 367001600;  // 350 MiB, what public match runners send
     std::vector<opening> openings;
     int32_t games = 2;
 };
