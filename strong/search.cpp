@@ -32,6 +32,10 @@ constexpr int32_t leaf_vcf_nodes = 50;
 constexpr int32_t leaf_vcf_fours = 12;
 constexpr int32_t root_vcf_nodes = 40000;
 constexpr int32_t root_vcf_fours = 30;
+constexpr int32_t root_vct_nodes = 4000;
+constexpr int32_t root_vct_threats = 7;
+constexpr int32_t safe_move_tries = 4;
+constexpr int64_t safe_move_nodes = 4000;
 constexpr int32_t deepest_quiescence = -4;
 constexpr int32_t aspiration_delta = 40;
 constexpr int32_t futility_depth = 3;
@@ -362,6 +366,33 @@ void write_depth(const searcher& s, int32_t depth, int32_t value, int32_t move,
     flush_out();
 }
 
+// Whether the side to move wins by threats, within `nodes`.
+bool wins_by_threats(searcher& s, int64_t nodes) {
+    position& pos = *s.pos;
+    s.threats.node_limit = s.nodes + nodes / 2;
+    if (can_make_four(pos) && find_vcf(pos, s.threats, root_vcf_fours) > 0) return true;
+    s.threats.node_limit = s.nodes + nodes / 2;
+    return find_vct(pos, s.threats, root_vct_threats) > 0;
+}
+
+// The move to play: the search's choice, unless the other side then wins by
+// threats the search did not read to the end; then the next in the root's
+// order that leaves no such win, if one is found among the first few.
+int32_t safe_move(searcher& s, root_state& root, int32_t chosen) {
+    position& pos = *s.pos;
+    int32_t tried = 0;
+    for (int32_t i = -1; i < root.list.n && tried < safe_move_tries; ++i) {
+        const int32_t m = i < 0 ? chosen : root.list.cell[i];
+        if (i >= 0 && m == chosen) continue;
+        ++tried;
+        play(pos, m);
+        const bool loses = wins_by_threats(s, safe_move_nodes);
+        undo(pos);
+        if (!loses) return m;
+    }
+    return chosen;
+}
+
 }  // namespace
 
 search_result search_position(position& pos, const search_limits& limits) {
@@ -399,6 +430,17 @@ search_result search_position(position& pos, const search_limits& limits) {
             s->pv_length[0] = s->threats.line_length;
             for (int32_t i = 0; i < s->threats.line_length; ++i)
                 s->pv[0][i] = s->threats.line[i];
+            write_depth(*s, 0, win_in(r), move, describe(*s, move, win_in(r), false));
+            return search_result{move, win_in(r), 0, s->nodes};
+        }
+    }
+
+    if (!has(pos, pos.side_to_move ^ 1, c_flex_four)) {
+        s->threats.node_limit = s->nodes + std::min<int64_t>(root_vct_nodes, limits.node_limit);
+        const int32_t r = find_vct(pos, s->threats, root_vct_threats);
+        if (r > 0) {
+            const int32_t move = s->threats.line[0];
+            s->pv_length[0] = 0;
             write_depth(*s, 0, win_in(r), move, describe(*s, move, win_in(r), false));
             return search_result{move, win_in(r), 0, s->nodes};
         }
@@ -457,6 +499,7 @@ search_result search_position(position& pos, const search_limits& limits) {
         result = search_result{root.list.cell[0], v, depth, s->nodes};
         write_depth(*s, depth, v, result.move, describe(*s, result.move, v, false));
     }
+    if (!is_proven(result.value)) result.move = safe_move(*s, root, result.move);
     result.nodes = s->nodes;
     return result;
 }

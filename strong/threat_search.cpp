@@ -97,6 +97,119 @@ int32_t attack(position& pos, threat_search& ts, int32_t depth, int32_t at) {
     return 0;
 }
 
+
+// The threat-space search: the attacker may also make open threes, which
+// leave the defender a few answers (the blocks that leave no open four to
+// make, and fours of its own); the attacker wins if it wins against each.
+constexpr uint64_t vct_salt = 0x5bd1e9955bd1e995ULL;
+
+int32_t vct_defend(position& pos, threat_search& ts, int32_t depth);
+
+// The defender's answers to the attacker's open three: its own fours, and
+// the blocks that leave the attacker no open four to make.
+int32_t three_answers(position& pos, int32_t attacker, int16_t* out) {
+    const int32_t defender = attacker ^ 1;
+    int32_t n = 0;
+    for_each_four_cell(pos, defender, [&](int32_t c) { out[n++] = static_cast<int16_t>(c); });
+    for_each_four_cell(pos, attacker, [&](int32_t c) {
+        if (makes_four(pos.cls[c][defender])) return;  // listed already
+        play(pos, c);
+        const bool answers = !has(pos, attacker, c_flex_four);
+        undo(pos);
+        if (answers) out[n++] = static_cast<int16_t>(c);
+    });
+    return n;
+}
+
+int32_t vct_attack(position& pos, threat_search& ts, int32_t depth) {
+    const int32_t me = pos.side_to_move;
+    const int32_t other = me ^ 1;
+    if (has(pos, me, c_five)) return 1;
+    int32_t forced = -1;
+    if (has(pos, other, c_five)) {
+        if (pos.class_count[other][c_five] >= 2) return 0;
+        forced = find_five_point(pos, other, last_move(pos));
+    } else if (has(pos, me, c_flex_four)) {
+        return 3;
+    }
+    if (depth <= 0) return 0;
+    if (*ts.nodes >= ts.node_limit) {
+        ts.cut = true;
+        return 0;
+    }
+    ++*ts.nodes;
+    const uint64_t key = pos.hash ^ vct_salt;
+    threat_entry& entry = slot(ts, key);
+    if (entry.key == key && entry.age == ts.age && entry.depth >= depth) return 0;
+
+    std::array<int16_t, board_cells> moves;
+    int32_t n = 0;
+    if (forced >= 0) {
+        moves[n++] = static_cast<int16_t>(forced);
+    } else {
+        for (int32_t x = 0; x < pos.size; ++x) {
+            for (int32_t y = 0; y < pos.size; ++y) {
+                const int32_t c = cell_at(x, y);
+                if (pos.stone[c] != empty_stone) continue;
+                const uint8_t k = pos.cls[c][me];
+                if (makes_four(k) || makes_three(k)) moves[n++] = static_cast<int16_t>(c);
+            }
+        }
+        std::stable_sort(moves.begin(), moves.begin() + n, [&](int16_t a, int16_t b) {
+            return four_order(pos, a, me) > four_order(pos, b, me);
+        });
+    }
+    const bool cut_before = ts.cut;
+    ts.cut = false;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t m = moves[i];
+        play(pos, m);
+        const int32_t r = vct_defend(pos, ts, depth - 1);
+        undo(pos);
+        if (r > 0) {
+            if (depth == ts.vct_depth) ts.line[0] = static_cast<int16_t>(m);
+            ts.cut = cut_before;
+            return r + 1;
+        }
+    }
+    if (!ts.cut) {
+        entry.key = key;
+        entry.age = ts.age;
+        entry.depth = static_cast<uint8_t>(depth);
+    }
+    ts.cut = ts.cut || cut_before;
+    return 0;
+}
+
+// The defender to move after the attacker's threat: the plies to the
+// attacker's five against the longest defence, 0 if one holds.
+int32_t vct_defend(position& pos, threat_search& ts, int32_t depth) {
+    const int32_t me = pos.side_to_move;
+    const int32_t attacker = me ^ 1;
+    if (has(pos, me, c_five)) return 0;
+    if (has(pos, attacker, c_five)) {
+        if (pos.class_count[attacker][c_five] >= 2) return 2;
+        const int32_t block = find_five_point(pos, attacker, last_move(pos));
+        play(pos, block);
+        const int32_t r = vct_attack(pos, ts, depth);
+        undo(pos);
+        return r > 0 ? r + 1 : 0;
+    }
+    if (!has(pos, attacker, c_flex_four)) return 0;  // no threat
+    std::array<int16_t, board_cells> answers;
+    const int32_t n = three_answers(pos, attacker, answers.data());
+    if (n == 0) return 4;
+    int32_t longest = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        play(pos, answers[i]);
+        const int32_t r = vct_attack(pos, ts, depth);
+        undo(pos);
+        if (r == 0) return 0;
+        longest = std::max(longest, r);
+    }
+    return longest + 1;
+}
+
 }  // namespace
 
 void new_threat_age(threat_search& ts) {
@@ -110,6 +223,19 @@ int32_t find_vcf(position& pos, threat_search& ts, int32_t fours) {
     ts.cut = false;
     ts.line_length = 0;
     return attack(pos, ts, std::min(fours, vcf_most_fours), 0);
+}
+
+}  // namespace mavik::strong
+
+namespace mavik::strong {
+
+int32_t find_vct(position& pos, threat_search& ts, int32_t threats) {
+    ts.cut = false;
+    ts.line_length = 0;
+    ts.vct_depth = threats;
+    const int32_t r = vct_attack(pos, ts, threats);
+    if (r > 0) ts.line_length = 1;
+    return r;
 }
 
 }  // namespace mavik::strong

@@ -1,4 +1,5 @@
-// The threat search: a win by continuous fours (VCF) for the side to move.
+// The threat searches: a win by continuous fours (VCF) for the side to
+// move, and a win by fours and open threes (VCT).
 //
 // The attacker plays only fours; the defender's reply to each is forced (the
 // one point that blocks it), so the search is narrow and deep. A win is
@@ -44,6 +45,7 @@ struct threat_search {
     bool cut = false;
     uint8_t age = 1;
     std::vector<threat_entry> table = std::vector<threat_entry>(size_t{1} << threat_table_bits);
+    int32_t vct_depth = 0;
     int32_t line_length = 0;
     std::array<int16_t, 2 * vcf_most_fours + 4> line{};
 };
@@ -55,6 +57,11 @@ void new_threat_age(threat_search& ts);
 // continuous fours, following at most `fours` of its fours, else 0. The
 // position is as before on return.
 int32_t find_vcf(position& pos, threat_search& ts, int32_t fours);
+
+// The plies to the win (against the longest defence) if the side to move
+// wins by fours and open threes, making at most `threats` of them, else 0;
+// line[0] is then the first move (line_length 1).
+int32_t find_vct(position& pos, threat_search& ts, int32_t threats);
 
 // Whether the side to move has a four to make (a threat search can start).
 inline bool can_make_four(const position& pos) {
