@@ -138,6 +138,8 @@ void take(position& pos, int32_t c) {
 
 }  // namespace
 
+position_observer after_change = nullptr;
+
 uint64_t zobrist(int32_t side, int32_t c) { return keys().stone[side][c]; }
 
 uint64_t side_key() { return keys().side; }
@@ -209,12 +211,14 @@ void play(position& pos, int32_t c) {
     put(pos, c, pos.side_to_move);
     pos.moves[pos.move_count++] = static_cast<int16_t>(c);
     pass(pos);
+    if (after_change != nullptr) after_change(pos);
 }
 
 void undo(position& pos) {
     const int32_t c = pos.moves[--pos.move_count];
     take(pos, c);
     pass(pos);
+    if (after_change != nullptr) after_change(pos);
 }
 
 void pass(position& pos) {

@@ -71,6 +71,11 @@ struct position {
     std::array<int16_t, max_moves> moves;
 };
 
+// Called after every play and undo when set: the benchmark's comparison and
+// tests check the kept state against the plain computation through it.
+using position_observer = void (*)(const position&);
+extern position_observer after_change;
+
 // An empty board of `size` (15..20) under `rule` (0 or 1), black to move.
 void set_empty(position& pos, int32_t size, int32_t rule);
 

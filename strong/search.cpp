@@ -43,7 +43,7 @@ constexpr int32_t futility_margin = 120;
 constexpr double reduction_divisor = 1.6;
 constexpr int32_t null_move_depth = 3;
 constexpr int64_t clock_check_nodes = 1024;
-constexpr int64_t iteration_start_share = 40;  // percent of the target
+constexpr int64_t iteration_start_share = 60;  // percent of the target
 
 struct searcher {
     position* pos = nullptr;
@@ -400,6 +400,7 @@ search_result search_position(position& pos, const search_limits& limits) {
     s->pos = &pos;
     s->limits = limits;
     s->threats.nodes = &s->nodes;
+    s->threats.stop_tick = limits.stop_tick;
     new_table_age();
 
     root_state root;
@@ -499,7 +500,12 @@ search_result search_position(position& pos, const search_limits& limits) {
         result = search_result{root.list.cell[0], v, depth, s->nodes};
         write_depth(*s, depth, v, result.move, describe(*s, result.move, v, false));
     }
-    if (!is_proven(result.value)) result.move = safe_move(*s, root, result.move);
+    if (!is_proven(result.value) &&
+        (limits.stop_tick == no_deadline || read_clock() < limits.stop_tick + safe_move_reserve_ms)) {
+        s->threats.stop_tick =
+            limits.stop_tick == no_deadline ? no_deadline : limits.stop_tick + safe_move_reserve_ms;
+        result.move = safe_move(*s, root, result.move);
+    }
     result.nodes = s->nodes;
     return result;
 }

@@ -36,6 +36,9 @@ namespace mavik::strong {
 
 constexpr int32_t max_ply = 120;
 constexpr int32_t deepest_iteration = 60;
+// The search's stop falls this long before the move's: the check of the
+// chosen move against the other side's threats runs in between.
+constexpr int64_t safe_move_reserve_ms = 40;
 
 struct search_limits {
     int64_t node_limit;

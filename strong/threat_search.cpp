@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "search/clock.h"
+
 namespace mavik::strong {
 
 namespace {
@@ -9,6 +11,19 @@ namespace {
 // Fours that also make an open three first: they win most often.
 int32_t four_order(const position& pos, int32_t c, int32_t me) {
     return pos.cls[c][me] * 1024 + pos.value[c][me];
+}
+
+// Whether the search must give up: its nodes or its time are spent.
+bool out_of_budget(threat_search& ts) {
+    if (*ts.nodes >= ts.node_limit) return true;
+    if (ts.stop_tick != INT64_MAX && *ts.nodes >= ts.next_clock_check) {
+        ts.next_clock_check = *ts.nodes + 256;
+        if (read_clock() >= ts.stop_tick) {
+            ts.node_limit = 0;
+            return true;
+        }
+    }
+    return false;
 }
 
 threat_entry& slot(threat_search& ts, uint64_t key) {
@@ -41,7 +56,7 @@ int32_t attack(position& pos, threat_search& ts, int32_t depth, int32_t at) {
         }
     }
     if (depth <= 0) return 0;
-    if (*ts.nodes >= ts.node_limit) {
+    if (out_of_budget(ts)) {
         ts.cut = true;
         return 0;
     }
@@ -133,7 +148,7 @@ int32_t vct_attack(position& pos, threat_search& ts, int32_t depth) {
         return 3;
     }
     if (depth <= 0) return 0;
-    if (*ts.nodes >= ts.node_limit) {
+    if (out_of_budget(ts)) {
         ts.cut = true;
         return 0;
     }

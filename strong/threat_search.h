@@ -11,6 +11,7 @@
 // threat_search
 //   nodes       attacker nodes expanded, shared with the caller's count
 //   node_limit  nodes after which the search gives up (no win found)
+//   stop_tick   clock reading at which it gives up likewise
 //   cut         the last search gave up at the limit: its failure proves
 //               nothing and is not stored
 //   table       failures already proven, by hash and depth; emptied for
@@ -42,6 +43,8 @@ struct threat_entry {
 struct threat_search {
     int64_t* nodes = nullptr;
     int64_t node_limit = 0;
+    int64_t stop_tick = INT64_MAX;
+    int64_t next_clock_check = 0;
     bool cut = false;
     uint8_t age = 1;
     std::vector<threat_entry> table = std::vector<threat_entry>(size_t{1} << threat_table_bits);
