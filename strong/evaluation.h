@@ -1,13 +1,11 @@
 // The strong engine's static value of a position, for the side to move.
 //
-// Every empty cell holds a value for each side: the sum of its four line
-// patterns' weights. The position keeps the sum over its empty cells for
-// each side as stones come and go, and the count of its cells of each
+// The position keeps, for each side, the count of each line pattern over
+// its empty cells and directions and the count of its empty cells of each
 // class (a stone there would make several threats at once). A position's
-// value is the mover's sum less the other side's, the other side's scaled
-// down (its threats will be met on the mover's turn), and a bonus for each
-// cell by its class, greater for the mover; in units where an open three
-// point is worth some fifty. Wins and losses lie above every such value:
+// value weighs both: the mover's counts by its weights less the other
+// side's by smaller ones (its threats will be met on the mover's turn), in
+// units where an open three point is worth some fifty. Wins and losses lie above every such value:
 // win_value less the plies to the five.
 #pragma once
 
@@ -29,11 +27,15 @@ constexpr int32_t win_in(int32_t ply) { return win_value - ply; }
 constexpr int32_t loss_in(int32_t ply) { return -win_value + ply; }
 constexpr bool is_proven(int32_t v) { return v >= proven_value || v <= -proven_value; }
 
-constexpr std::array<int16_t, pattern_kinds> line_weight = {
+// What each line pattern of an empty cell is worth to the side to move and
+// to the side waiting (the mover's also orders the moves).
+constexpr std::array<int16_t, pattern_kinds> mover_line_weight = {
     // dead overline closed_one open_one closed_two open_two
     0, 0, 1, 3, 6, 16,
     // closed_three open_three closed_four open_four five
     20, 48, 40, 140, 400};
+constexpr std::array<int16_t, pattern_kinds> waiting_line_weight = {
+    0, 0, 1, 3, 5, 14, 18, 43, 36, 126, 360};
 
 // What a cell of each class is worth beyond its lines, to the side to move
 // (which can play it now) and to the side waiting (whose threat the mover
@@ -47,21 +49,21 @@ constexpr std::array<int16_t, class_kinds> waiting_class_bonus = {
     0, 2, 2, 20, 30, 25, 80,
     10, 80, 300, 350, 0, 0};
 
-// Percent of the waiting side's line sum that counts against the mover.
-constexpr int32_t waiting_side_share = 90;
-
 // The value of an empty cell's lines for one side, from its four patterns.
-constexpr int16_t cell_value(pattern_code code) {
+constexpr int16_t cell_value(pattern_code code,
+                             const std::array<int16_t, pattern_kinds>& weight = mover_line_weight) {
     int32_t v = 0;
     for (int32_t d = 0; d < 4; ++d) {
         const uint8_t p = pattern_in(code, d);
-        v += p < pattern_kinds ? line_weight[p] : 0;
+        v += p < pattern_kinds ? weight[p] : 0;
     }
     return static_cast<int16_t>(v);
 }
 
-// cell_value of every pattern code, built at the first call.
+// cell_value of every pattern code with the mover's and the waiting side's
+// weights, built at the first call.
 const std::array<int16_t, pattern_code_count>& value_of_code();
+const std::array<int16_t, pattern_code_count>& waiting_value_of_code();
 
 int32_t evaluate(const position& pos);
 

@@ -55,6 +55,7 @@ uint8_t plain_class(const position& pos, int32_t c, int32_t side) {
 bool matches_plain(const position& pos, std::string& why) {
     std::array<std::array<int32_t, class_kinds>, 2> counts{};
     std::array<int32_t, 2> sums{0, 0};
+    std::array<int32_t, 2> waiting_sums{0, 0};
     uint64_t hash = 0;
     int32_t stones_seen = 0;
     for (int32_t x = 0; x < pos.size; ++x) {
@@ -114,7 +115,12 @@ bool matches_plain(const position& pos, std::string& why) {
                     return false;
                 }
                 ++counts[side][cls];
+                if (cell_value(code, waiting_line_weight) != pos.waiting[c][side]) {
+                    why = where("waiting value", c, 0, side);
+                    return false;
+                }
                 sums[side] += cell_value(code);
+                waiting_sums[side] += cell_value(code, waiting_line_weight);
             }
         }
     }
@@ -125,8 +131,8 @@ bool matches_plain(const position& pos, std::string& why) {
                 return false;
             }
         }
-        if (sums[side] != pos.value_sum[side]) {
-            why = "value sum of side " + std::to_string(side);
+        if (sums[side] != pos.value_sum[side] || waiting_sums[side] != pos.waiting_sum[side]) {
+            why = "value sums of side " + std::to_string(side);
             return false;
         }
     }

@@ -41,30 +41,40 @@ inline void set_four_bit(position& pos, int32_t side, int32_t c, bool on) {
     word = on ? word | bit : word & ~bit;
 }
 
-// Reads the class and value of an empty cell again, after its patterns changed.
+// Reads the class, value and counts of an empty cell again, after its
+// patterns changed.
 inline void refresh_cell(position& pos, int32_t c) {
     for (int32_t side = 0; side < 2; ++side) {
         const pattern_code code = pos.code[c][side];
+        const pattern_code old = pos.counted[c][side];
+        if (code == old) continue;
+        pos.counted[c][side] = code;
         const uint8_t cls = pos.class_table[code];
-        const int16_t v = pos.value_table[code];
         --pos.class_count[side][pos.cls[c][side]];
         ++pos.class_count[side][cls];
         set_four_bit(pos, side, c, makes_four(cls));
         pos.cls[c][side] = cls;
+        const int16_t v = pos.value_table[code];
+        const int16_t w = pos.waiting_table[code];
         pos.value_sum[side] += v - pos.value[c][side];
+        pos.waiting_sum[side] += w - pos.waiting[c][side];
         pos.value[c][side] = v;
+        pos.waiting[c][side] = w;
     }
 }
 
-// Takes an empty cell out of the counts and sums, as it is occupied.
+// Takes an empty cell out of the counts, as it is occupied.
 inline void vacate_counts(position& pos, int32_t c) {
     for (int32_t side = 0; side < 2; ++side) {
+        pos.counted[c][side] = 0;
         --pos.class_count[side][pos.cls[c][side]];
         ++pos.class_count[side][c_none];
         set_four_bit(pos, side, c, false);
         pos.cls[c][side] = c_none;
         pos.value_sum[side] -= pos.value[c][side];
+        pos.waiting_sum[side] -= pos.waiting[c][side];
         pos.value[c][side] = 0;
+        pos.waiting[c][side] = 0;
     }
 }
 
@@ -153,8 +163,10 @@ void set_empty(position& pos, int32_t size, int32_t rule) {
     pos.tables = &tables_for(rule);
     pos.class_table = class_of_code().data();
     pos.value_table = value_of_code().data();
+    pos.waiting_table = waiting_value_of_code().data();
     pos.hash = keys().shape[2 * size + (rule != 0)];
     pos.value_sum = {0, 0};
+    pos.waiting_sum = {0, 0};
     for (auto& counts : pos.class_count)
         counts.fill(0);
     pos.near.fill(0);
@@ -181,6 +193,8 @@ void set_empty(position& pos, int32_t size, int32_t rule) {
     for (int32_t c = 0; c < padded_cells; ++c) {
         pos.cls[c] = {c_none, c_none};
         pos.value[c] = {0, 0};
+        pos.waiting[c] = {0, 0};
+        pos.counted[c] = {0, 0};
         pos.code[c] = {0, 0};
     }
     pos.class_count[0][c_none] = pos.class_count[1][c_none] =

@@ -14,8 +14,13 @@
 //                for empty cells only (an occupied cell's are read again when
 //                it is freed)
 //   cls          per cell and side: the class of an empty cell, c_none otherwise
-//   value        per cell and side: the evaluation's value of an empty cell
+//   counted      per cell and side: the code that cls, value and the sums
+//                were last taken from (0 for an occupied cell)
+//   value        per cell and side: the lines' value of an empty cell to the
+//                side to move (evaluation and move ordering)
+//   waiting      per cell and side: the same to the side waiting
 //   value_sum    per side: the sum of value over the empty cells
+//   waiting_sum  per side: the sum of waiting over the empty cells
 //   class_count  per side and class: the board cells of that class (an
 //                occupied cell counts as c_none)
 //   four_cells   per side: a bit per cell (bit c % 64 of word c / 64), set
@@ -61,10 +66,14 @@ struct position {
     std::array<std::array<line_key, 4>, padded_cells> key;
     const uint8_t* class_table = nullptr;
     const int16_t* value_table = nullptr;
+    const int16_t* waiting_table = nullptr;
     std::array<std::array<pattern_code, 2>, padded_cells> code;
     std::array<std::array<uint8_t, 2>, padded_cells> cls;
+    std::array<std::array<pattern_code, 2>, padded_cells> counted;
     std::array<std::array<int16_t, 2>, padded_cells> value;
+    std::array<std::array<int16_t, 2>, padded_cells> waiting;
     std::array<int32_t, 2> value_sum;
+    std::array<int32_t, 2> waiting_sum;
     std::array<std::array<int16_t, class_kinds>, 2> class_count;
     std::array<std::array<uint64_t, cell_words>, 2> four_cells;
     std::array<uint8_t, padded_cells> near;
