@@ -19,6 +19,12 @@
 // position alone too: they go into a second signature line. The deep mode
 // does not calibrate, so nothing is subtracted there.
 //
+// The strong section does the same for the strong search (INFO deep_search
+// 2) at its own node budget, with a third signature line. Its --compare runs
+// each position twice, once as usual and once with a check of the strong
+// position's incremental state against the plain computation after every
+// play and undo: the checks must all pass and the two runs agree.
+//
 // Progress goes to standard error, results to standard output.
 #include <algorithm>
 #include <chrono>
@@ -42,6 +48,8 @@
 #include "protocol/command_loop.h"
 #include "protocol/engine_thread.h"
 #include "search/levels.h"
+#include "strong/plain_patterns.h"
+#include "strong/position.h"
 
 namespace mavik_bench {
 namespace {
@@ -53,6 +61,33 @@ constexpr const char* level_timeout[] = {"0", "", "", "", "2000000000"};
 // The deep section's budget of expanded nodes a position, unless --max-node
 // sets another.
 constexpr int64_t deep_node_budget = 100000;
+// The strong section's, unless --max-node sets another.
+constexpr int64_t strong_node_budget = 200000;
+
+// The check of the strong position after every play and undo (--compare):
+// how many checks ran and the first that failed.
+struct pattern_check {
+    const char* position = nullptr;  // the benchmark position being searched
+    int64_t checks = 0;
+    int64_t failed_at = 0;  // 0: none failed
+    std::string failure;    // where and what, of the first failed check
+};
+
+pattern_check pattern_checks;
+
+void check_strong_position(const mavik::strong::position& pos) {
+    ++pattern_checks.checks;
+    std::string why;
+    if (pattern_checks.failed_at != 0 || mavik::strong::matches_plain(pos, why)) return;
+    pattern_checks.failed_at = pattern_checks.checks;
+    const int32_t last = mavik::strong::last_move(pos);
+    const std::string cell = last < 0 ? std::string("none")
+                                      : std::to_string(mavik::strong::x_of(last)) + "," +
+                                            std::to_string(mavik::strong::y_of(last));
+    pattern_checks.failure = std::string("in ") + pattern_checks.position + ", " +
+                             std::to_string(pos.move_count) + " moves into the search, last " +
+                             cell + ": " + why;
+}
 
 // Switches the engine between its fast rating and generation code and the
 // plain reference code, for the run that follows. Set after reset_engine in
@@ -63,6 +98,7 @@ void use_plain_code(bool plain) { mavik::generator.plain = plain; }
 struct engine_run {
     const std::string* input = nullptr;
     bool plain = false;
+    bool check_patterns = false;  // check the strong position at every play and undo
     int status = -1;
     std::string out;
     int64_t nodes = 0;  // expanded nodes of every move choice in the run
@@ -76,17 +112,21 @@ void run_engine_task(void* context) {
     std::ostringstream err;
     mavik::reset_engine();
     use_plain_code(run->plain);
+    mavik::strong::after_change = run->check_patterns ? check_strong_position : nullptr;
     const auto start = std::chrono::steady_clock::now();
     run->status = mavik::run_engine(in, out, err);
     const auto stop = std::chrono::steady_clock::now();
+    mavik::strong::after_change = nullptr;
     run->seconds = std::chrono::duration<double>(stop - start).count();
     run->nodes = mavik::counters.nodes_searched;
     run->out = out.str();
 }
 
-bool run_stream(const std::string& input, bool plain, engine_run& run) {
+bool run_stream(const std::string& input, bool plain, engine_run& run,
+                bool check_patterns = false) {
     run.input = &input;
     run.plain = plain;
+    run.check_patterns = check_patterns;
     return mavik::run_on_engine_stack(run_engine_task, &run) && run.status == 0;
 }
 
@@ -152,11 +192,87 @@ struct answer {
     int64_t depth_nodes = 0;
     bool partial = false;
     std::string depth_fault;
+    // The strong search's: its Depth notices, and the move of the last.
+    int32_t depth_lines = 0;
+    std::string depth_move;
 };
 
+bool starts_with(const std::string& text, std::size_t at, const std::string& prefix) {
+    return text.compare(at, prefix.size(), prefix) == 0;
+}
+
+// Reads the digits at `at` into `n`; false when there are none.
+bool read_digits(const std::string& text, std::size_t& at, long long& n) {
+    const std::size_t first = at;
+    n = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - first < 12)
+        n = n * 10 + (text[at++] - '0');
+    return at > first;
+}
+
+// The strong search's Depth notice: the deep mode's fields, then " partial"
+// for an iteration stopped part-way, " win in N" or " loss in N" once the
+// value is proven, and " pv" with the principal variation, which starts
+// with the notice's move. Its first notice is of depth 1, or of depth 0 when
+// the threat search chose the move before any iteration (then the only
+// one); each later one is one deeper.
+void read_strong_depth_notice(const std::string& line, answer& a) {
+    int depth = 0;
+    int value = 0;
+    int x = 0;
+    int y = 0;
+    long long nodes = 0;
+    long long ms = 0;
+    int used = 0;
+    const int fields =
+        std::sscanf(line.c_str(), "MESSAGE Depth %d value %d move %d,%d nodes %lld time %lld ms%n",
+                    &depth, &value, &x, &y, &nodes, &ms, &used);
+    const std::string move = std::to_string(x) + "," + std::to_string(y);
+    std::size_t at = static_cast<std::size_t>(used);
+    bool readable = fields == 6 && used > 0;
+    const bool partial = readable && starts_with(line, at, " partial");
+    if (partial) at += std::strlen(" partial");
+    for (const char* proven : {" win in ", " loss in "}) {
+        long long distance = 0;
+        if (readable && starts_with(line, at, proven)) {
+            at += std::strlen(proven);
+            readable = read_digits(line, at, distance) && distance > 0;
+            break;
+        }
+    }
+    readable = readable && starts_with(line, at, " pv");
+    at += 3;
+    int32_t pv_moves = 0;
+    while (readable && at < line.size()) {
+        long long px = 0;
+        long long py = 0;
+        readable = line[at++] == ' ' && read_digits(line, at, px) && at < line.size() &&
+                   line[at++] == ',' && read_digits(line, at, py);
+        if (readable && pv_moves++ == 0)
+            readable = std::to_string(px) + "," + std::to_string(py) == move;
+    }
+    readable = readable && pv_moves > 0;
+    const bool in_turn =
+        a.depth_lines == 0 ? depth == 0 || depth == 1 : depth == a.depth + 1 && a.depth >= 1;
+    if (!readable) {
+        if (a.depth_fault.empty()) a.depth_fault = "unreadable line '" + line + "'";
+    } else if (a.partial || !in_turn || nodes < a.depth_nodes) {
+        if (a.depth_fault.empty())
+            a.depth_fault = "'" + line + "' after depth " + std::to_string(a.depth) +
+                            (a.partial ? " and a partial one" : "") + " nodes " +
+                            std::to_string(a.depth_nodes);
+    }
+    if (!partial) a.depth = depth;
+    a.partial = a.partial || partial;
+    a.depth_nodes = nodes;
+    a.depth_move = move;
+    ++a.depth_lines;
+}
+
 // The move is the last line; its value, if it was searched, the Value notice
-// after the last Level notice (the calibration prints one before).
-answer read_answer(const std::string& out) {
+// after the last Level notice (the calibration prints one before). `strong`:
+// the Depth notices are the strong search's.
+answer read_answer(const std::string& out, bool strong = false) {
     answer a;
     std::istringstream lines(out);
     std::string line;
@@ -170,6 +286,8 @@ answer read_answer(const std::string& out) {
         if (line.compare(0, level_notice.size(), level_notice) == 0) {
             a.level = std::atoi(line.c_str() + level_notice.size());
             a.value.clear();
+        } else if (strong && line.compare(0, depth_notice.size(), depth_notice) == 0) {
+            read_strong_depth_notice(line, a);
         } else if (line.compare(0, depth_notice.size(), depth_notice) == 0) {
             const std::string partial_mark = " partial";
             const bool partial = line.size() > partial_mark.size() &&
@@ -208,21 +326,28 @@ answer read_answer(const std::string& out) {
 }
 
 // A fixed level (0 or 4), a run at a timeout_turn, a deep run with a node
-// budget, or a deep run at a timeout_turn.
-enum class run_kind { level, timed, deep, deep_timed };
+// budget, a deep run at a timeout_turn, and the same two of the strong search.
+enum class run_kind { level, timed, deep, deep_timed, strong, strong_timed };
 
 struct bench_job {
     const bench_position* position;
     run_kind kind;
     int32_t level;       // for run_kind::level
     int64_t timeout_ms;  // for the timed kinds
-    int64_t max_node;    // for run_kind::deep
+    int64_t max_node;    // for run_kind::deep and run_kind::strong
     int64_t max_memory;  // INFO max_memory; -1: not sent
 };
 
 bool is_deep(const bench_job& job) {
     return job.kind == run_kind::deep || job.kind == run_kind::deep_timed;
 }
+
+bool is_strong(const bench_job& job) {
+    return job.kind == run_kind::strong || job.kind == run_kind::strong_timed;
+}
+
+// The levels' runs and the timed runs at the levels.
+bool is_levels(const bench_job& job) { return !is_deep(job) && !is_strong(job); }
 
 struct job_result {
     bool ok = false;
@@ -247,6 +372,12 @@ std::string game_settings(const bench_job& job) {
                    "\n";
         case run_kind::deep_timed:
             return settings + "INFO deep_search 1\nINFO timeout_turn " +
+                   std::to_string(job.timeout_ms) + "\n";
+        case run_kind::strong:
+            return settings + "INFO deep_search 2\nINFO max_node " + std::to_string(job.max_node) +
+                   "\n";
+        case run_kind::strong_timed:
+            return settings + "INFO deep_search 2\nINFO timeout_turn " +
                    std::to_string(job.timeout_ms) + "\n";
     }
     return settings;
@@ -285,7 +416,44 @@ job_result run_deep_job(const bench_job& job, bool plain) {
     return r;
 }
 
+// A strong run: no calibration either. The node count is the engine's
+// where it counts more than the last Depth notice reports, else that
+// notice's: the strong search keeps its own count, which its notices give.
+// A move played without a search (a five, the block of one, the centre)
+// writes no notice; a search writes a Value notice, and Depth notices
+// unless it found no move to search and took a loss.
+job_result run_strong_job(const bench_job& job, bool check_patterns) {
+    const std::string input = game_settings(job) + board_block(*job.position);
+    job_result r;
+    engine_run search;
+    pattern_checks.position = job.position->name;
+    if (!run_stream(input, false, search, check_patterns)) {
+        r.fault = "the engine ended with status " + std::to_string(search.status);
+        return r;
+    }
+    r.move = read_answer(search.out, true);
+    r.nodes = std::max(search.nodes, r.move.depth_nodes);
+    r.seconds = search.seconds;
+    const bool searched = r.move.value != "-";
+    if (!r.move.played) {
+        r.fault = "the engine played no move";
+    } else if (r.move.level >= 0) {
+        r.fault = "the strong search wrote a Level notice";
+    } else if (!r.move.depth_fault.empty()) {
+        r.fault = "Depth notices out of order: " + r.move.depth_fault;
+    } else if (r.move.depth_lines > 0 && !searched) {
+        r.fault = "Depth notices without a Value notice";
+    } else if (r.move.depth_lines > 0 && r.move.depth_move != r.move.move) {
+        r.fault = "the last Depth notice names " + r.move.depth_move + ", the move played is " +
+                  r.move.move;
+    } else {
+        r.ok = true;
+    }
+    return r;
+}
+
 job_result run_job(const bench_job& job, bool plain) {
+    if (is_strong(job)) return run_strong_job(job, plain);
     if (is_deep(job)) return run_deep_job(job, plain);
     const bench_position& p = *job.position;
     const std::string settings = game_settings(job);
@@ -361,42 +529,51 @@ struct options {
     std::vector<std::string> only;
     int32_t level = -1;       // -1: both benchmark levels
     int64_t timeout_ms = -1;  // -1: no timed run
-    bool deep = false;        // the deep section alone
-    int64_t max_node = deep_node_budget;
+    bool deep = false;        // the deep section alone (with `strong`, both)
+    bool strong = false;      // the strong section alone (with `deep`, both)
+    int64_t max_node = -1;    // -1: each section's own budget
     int64_t max_memory = -1;  // -1: no INFO max_memory
 };
 
 const char* const usage_line =
     "usage: mavik-bench [--plain | --compare] [--only NAME]... [--max-memory BYTES]\n"
-    "         [--level 0|4 | --timeout-turn MS | --deep [--max-node N | --timeout-turn MS]]";
+    "         [--level 0|4 | --timeout-turn MS |\n"
+    "          [--deep] [--strong] [--max-node N | --timeout-turn MS]]";
 
 void print_help() {
     std::printf("%s\n", usage_line);
     std::printf(
         "Searches the benchmark positions at level 0 and level 4, then in the deep mode with\n"
         "a budget of %" PRId64
-        " expanded nodes each, through the engine's command loop, and prints\n"
-        "move, value, nodes, time and speed of each (and the deepest completed level of a\n"
-        "deep run), then totals, peak resident memory and two signature lines, one of the\n"
-        "levels and one of the deep runs, that are the same on every machine.\n"
-        "  --plain            use the plain reference rating and generation code\n"
+        " expanded nodes each, then in the strong search with a budget of\n"
+        "%" PRId64
+        " nodes each, through the engine's command loop, and prints move, value,\n"
+        "nodes, time and speed of each (and the deepest completed level or iteration of a\n"
+        "deep or strong run), then totals, peak resident memory and three signature lines,\n"
+        "of the levels, of the deep runs and of the strong runs, the same on every machine.\n"
+        "  --plain            use the plain reference rating and generation code (the\n"
+        "                     strong search has none: no strong runs)\n"
         "  --compare          run plain and fast code, interleaved; print both speeds and\n"
         "                     their ratio; fail when moves, values, node counts or deepest\n"
-        "                     levels differ\n"
+        "                     levels differ (no strong runs). With --strong: each strong\n"
+        "                     run once with the strong position checked against the plain\n"
+        "                     pattern computation at every play and undo, once without;\n"
+        "                     fail on a failed check or on runs that differ\n"
         "  --only NAME        run only this position (repeatable)\n"
-        "  --level N          run only level N (0 or 4), no deep runs\n"
+        "  --level N          run only level N (0 or 4), no deep or strong runs\n"
         "  --timeout-turn MS  run each position once with INFO timeout_turn MS and\n"
         "                     default settings otherwise (no signature: time decides);\n"
-        "                     with --deep, in the deep mode without a node budget\n"
+        "                     with --deep or --strong, in that search without a node budget\n"
         "  --deep             run only the deep section\n"
-        "  --max-node N       the deep runs' node budget (INFO max_node N)\n"
+        "  --strong           run only the strong section (with --deep: both)\n"
+        "  --max-node N       the deep and strong runs' node budget (INFO max_node N)\n"
         "  --max-memory BYTES send INFO max_memory BYTES in every run\n"
         "  --help             print this text\n"
         "Positions:\n",
-        deep_node_budget);
+        deep_node_budget, strong_node_budget);
     for (const bench_position& p : bench_positions)
         std::printf("  %s\n", p.name);
-    std::printf("Positions for --timeout-turn and --deep only:\n");
+    std::printf("Positions for --timeout-turn, --deep and --strong only:\n");
     for (const bench_position& p : long_positions)
         std::printf("  %s\n", p.name);
 }
@@ -443,6 +620,8 @@ bool parse_options(int argc, char** argv, options& o, bool& help, std::string& e
             o.timeout_ms = n;
         } else if (a == "--deep") {
             o.deep = true;
+        } else if (a == "--strong") {
+            o.strong = true;
         } else if (a == "--max-node" && has_value) {
             // max_node 0 is no budget at all, which leaves the deep mode to the clock.
             if (!parse_number(argv[++i], n) || n < 1 || n > largest_info_value) {
@@ -463,24 +642,30 @@ bool parse_options(int argc, char** argv, options& o, bool& help, std::string& e
         return reject(error, "--level and --timeout-turn exclude each other");
     }
     if (o.deep && o.level >= 0) return reject(error, "--deep and --level exclude each other");
+    if (o.strong && o.level >= 0) return reject(error, "--strong and --level exclude each other");
+    if (o.strong && o.code == code_choice::plain) {
+        return reject(error, "--plain is for the design's code, which --strong leaves out");
+    }
     if (max_node_given && o.timeout_ms >= 0) {
         return reject(error, "--max-node and --timeout-turn exclude each other");
     }
     if (max_node_given && o.level >= 0) {
-        return reject(error, "--max-node is for the deep runs, which --level leaves out");
+        return reject(error,
+                      "--max-node is for the deep and strong runs, which --level leaves out");
     }
     if (o.timeout_ms >= 0 && o.code == code_choice::compare) {
         return reject(error,
                       "--compare needs the fixed levels or a node budget, not --timeout-turn");
     }
     // A deep run's node budget bounds the long positions' searches too.
-    const bool long_allowed = o.timeout_ms >= 0 || o.deep;
+    const bool long_allowed = o.timeout_ms >= 0 || o.deep || o.strong;
     for (const std::string& name : o.only) {
         const auto named = [&](const bench_position& p) { return name == p.name; };
         const bool known = std::any_of(bench_positions.begin(), bench_positions.end(), named);
         const bool long_one = std::any_of(long_positions.begin(), long_positions.end(), named);
         if (long_one && !long_allowed) {
-            return reject(error, "position '" + name + "' runs only with --timeout-turn or --deep");
+            return reject(
+                error, "position '" + name + "' runs only with --timeout-turn, --deep or --strong");
         }
         if (!known && !long_one) return reject(error, "no position '" + name + "'");
     }
@@ -499,14 +684,19 @@ std::vector<bench_job> make_jobs(const options& o) {
     }
     std::vector<bench_job> jobs;
     const auto add = [&](run_kind kind, int32_t level) {
+        const int64_t budget = o.max_node >= 0            ? o.max_node
+                               : kind == run_kind::strong ? strong_node_budget
+                                                          : deep_node_budget;
         for (const bench_position* p : chosen)
-            jobs.push_back({p, kind, level, o.timeout_ms, o.max_node, o.max_memory});
+            jobs.push_back({p, kind, level, o.timeout_ms, budget, o.max_memory});
     };
-    if (o.deep) {
-        add(o.timeout_ms >= 0 ? run_kind::deep_timed : run_kind::deep, -1);
+    const bool timed = o.timeout_ms >= 0;
+    if (o.deep || o.strong) {
+        if (o.deep) add(timed ? run_kind::deep_timed : run_kind::deep, -1);
+        if (o.strong) add(timed ? run_kind::strong_timed : run_kind::strong, -1);
         return jobs;
     }
-    if (o.timeout_ms >= 0) {
+    if (timed) {
         add(run_kind::timed, -1);
         return jobs;
     }
@@ -514,14 +704,19 @@ std::vector<bench_job> make_jobs(const options& o) {
         if (o.level < 0 || level == o.level) add(run_kind::level, level);
     }
     if (o.level < 0) add(run_kind::deep, -1);
+    // The strong search has no plain code to run, and its check (--compare
+    // --strong) takes a hundred times its search: it is asked for alone.
+    if (o.level < 0 && o.code == code_choice::fast) add(run_kind::strong, -1);
     return jobs;
 }
 
 // The groups of the totals: a level, the timed runs, the deep runs with a
-// node budget and those at a timeout_turn.
+// node budget and those at a timeout_turn, and the strong runs likewise.
 constexpr int32_t timed_group = -1;
 constexpr int32_t deep_group = 100;
 constexpr int32_t deep_timed_group = 101;
+constexpr int32_t strong_group = 102;
+constexpr int32_t strong_timed_group = 103;
 
 int32_t group_of(const bench_job& job) {
     switch (job.kind) {
@@ -533,6 +728,10 @@ int32_t group_of(const bench_job& job) {
             return deep_group;
         case run_kind::deep_timed:
             return deep_timed_group;
+        case run_kind::strong:
+            return strong_group;
+        case run_kind::strong_timed:
+            return strong_timed_group;
     }
     return timed_group;
 }
@@ -541,6 +740,8 @@ std::string group_label(int32_t group) {
     if (group == timed_group) return "timed";
     if (group == deep_group) return "deep";
     if (group == deep_timed_group) return "deep timed";
+    if (group == strong_group) return "strong";
+    if (group == strong_timed_group) return "strong timed";
     return "level " + std::to_string(group);
 }
 
@@ -548,9 +749,20 @@ std::string size_label(int32_t size) { return std::to_string(size) + "x" + std::
 
 using group_map = std::map<std::pair<int32_t, int32_t>, tally>;
 
+// The names of the two runs --compare makes of a position, as the tables
+// head their columns: the plain and the fast code, or the strong search with
+// its position checked and without.
+struct run_names {
+    const char* first;
+    const char* second;
+};
+constexpr run_names code_runs = {"plain", "fast"};
+constexpr run_names checked_runs = {"check", "fast"};
+
 // Totals per group and board size, per group and, with `with_all`, over all
 // runs.
-void print_totals(const group_map& groups, bool compare, const char* title, bool with_all) {
+void print_totals(const group_map& groups, bool compare, const char* title, bool with_all,
+                  const run_names& names = code_runs) {
     std::vector<std::pair<std::string, tally>> rows;
     std::map<int32_t, tally> per_group;
     tally all;
@@ -575,8 +787,11 @@ void print_totals(const group_map& groups, bool compare, const char* title, bool
 
     std::printf("\n");
     if (compare) {
-        std::printf("%-20s %5s %11s %10s %10s %11s %11s %7s\n", title, "runs", "nodes", "plain s",
-                    "fast s", "plain n/s", "fast n/s", "ratio");
+        const std::string first = names.first;
+        const std::string second = names.second;
+        std::printf("%-20s %5s %11s %10s %10s %11s %11s %7s\n", title, "runs", "nodes",
+                    (first + " s").c_str(), (second + " s").c_str(), (first + " n/s").c_str(),
+                    (second + " n/s").c_str(), "ratio");
         for (const auto& [label, t] : rows) {
             const double ratio = t.seconds[1] > 0 ? t.seconds[0] / t.seconds[1] : 0.0;
             std::printf("%-20s %5d %11" PRId64 " %10.3f %10.3f %11.0f %11.0f %7.2f\n",
@@ -594,11 +809,11 @@ void print_totals(const group_map& groups, bool compare, const char* title, bool
 }
 
 // The level column of a row: the fixed level, the level in force at a timed
-// move, or the deepest completed level of a deep run; "-" for none (a deep
-// move played without a search).
+// move, or the deepest completed level (iteration) of a deep (strong) run;
+// "-" for none (a move played without a search).
 std::string level_column(const bench_job& job, const answer& a) {
     if (job.kind == run_kind::level) return std::to_string(job.level);
-    const int32_t level = is_deep(job) ? a.depth : a.level;
+    const int32_t level = is_levels(job) ? a.level : a.depth;
     return level < 0 ? std::string("-") : std::to_string(level);
 }
 
@@ -612,15 +827,22 @@ std::string job_label(const bench_job& job) {
             return "deep max_node " + std::to_string(job.max_node);
         case run_kind::deep_timed:
             return "deep timeout_turn " + std::to_string(job.timeout_ms);
+        case run_kind::strong:
+            return "strong max_node " + std::to_string(job.max_node);
+        case run_kind::strong_timed:
+            return "strong timeout_turn " + std::to_string(job.timeout_ms);
     }
     return "";
 }
 
-void print_header(bool compare, const char* level_name) {
+void print_header(bool compare, const char* level_name, const run_names& names = code_runs) {
     if (compare) {
+        const std::string first = names.first;
+        const std::string second = names.second;
         std::printf("%-28s %4s %4s %5s %7s %6s %9s %9s %9s %9s %9s %6s\n", "position", "size",
-                    "rule", level_name, "move", "value", "nodes", "plain ms", "fast ms",
-                    "plain n/s", "fast n/s", "ratio");
+                    "rule", level_name, "move", "value", "nodes", (first + " ms").c_str(),
+                    (second + " ms").c_str(), (first + " n/s").c_str(), (second + " n/s").c_str(),
+                    "ratio");
     } else {
         std::printf("%-28s %4s %4s %5s %7s %6s %9s %9s %9s\n", "position", "size", "rule",
                     level_name, "move", "value", "nodes", "time ms", "nodes/s");
@@ -630,31 +852,43 @@ void print_header(bool compare, const char* level_name) {
 int run_bench(const options& o) {
     const bool compare = o.code == code_choice::compare;
     const std::vector<bench_job> jobs = make_jobs(o);
-    const char* code_name = compare                        ? "plain and fast code, interleaved"
+    const bool strong_only = !jobs.empty() && std::all_of(jobs.begin(), jobs.end(), is_strong);
+    const char* code_name = compare && strong_only         ? "checked and fast runs, interleaved"
+                            : compare                      ? "plain and fast code, interleaved"
                             : o.code == code_choice::plain ? "plain code"
                                                            : "fast code";
     std::printf("mavik-bench: %s, %zu run%s", code_name, jobs.size(), jobs.size() == 1 ? "" : "s");
     if (o.max_memory >= 0) std::printf(", max_memory %" PRId64, o.max_memory);
     std::printf("\n");
-    if (jobs.empty() || !is_deep(jobs.front())) print_header(compare, "level");
+    if (jobs.empty() || is_levels(jobs.front())) print_header(compare, "level");
     std::fflush(stdout);
 
     group_map level_groups;
     group_map deep_groups;
+    group_map strong_groups;
     checksum sum;
     checksum deep_sum;
+    checksum strong_sum;
     int64_t total_nodes = 0;
     int64_t deep_nodes = 0;
-    // The sections of the run: the levels' (or the timed runs') and the deep one.
-    const bool level_section =
-        std::any_of(jobs.begin(), jobs.end(), [](const bench_job& job) { return !is_deep(job); });
+    int64_t strong_nodes = 0;
+    // The sections of the run: the levels' (or the timed runs'), the deep
+    // one and the strong one.
+    const bool level_section = std::any_of(jobs.begin(), jobs.end(), is_levels);
     const bool deep_section = std::any_of(jobs.begin(), jobs.end(), is_deep);
+    const bool strong_section = std::any_of(jobs.begin(), jobs.end(), is_strong);
+    const std::size_t code_runs_made = static_cast<std::size_t>(std::count_if(
+        jobs.begin(), jobs.end(), [](const bench_job& job) { return !is_strong(job); }));
+    pattern_checks = pattern_check{};
+    long peak_before_strong = -1;
     int32_t failures = 0;
-    int32_t mismatches = 0;
+    int32_t mismatches = 0;         // plain and fast code
+    int32_t strong_mismatches = 0;  // the checked and the unchecked strong runs
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const bench_job& job = jobs[i];
         const bench_position& p = *job.position;
         const bool deep = is_deep(job);
+        const bool strong = is_strong(job);
         if (deep && (i == 0 || !is_deep(jobs[i - 1]))) {
             if (i > 0) std::printf("\n");
             std::printf("deep mode, %s\n",
@@ -663,19 +897,41 @@ int run_bench(const options& o) {
                             : ("timeout_turn " + std::to_string(job.timeout_ms)).c_str());
             print_header(compare, "depth");
         }
+        if (strong && (i == 0 || !is_strong(jobs[i - 1]))) {
+            // The strong table, hundreds of megabytes, would hide the peak of
+            // the sections before.
+            peak_before_strong = peak_resident_kb();
+            if (i > 0) std::printf("\n");
+            std::printf(
+                "strong search, %s%s\n",
+                job.kind == run_kind::strong
+                    ? ("max_node " + std::to_string(job.max_node)).c_str()
+                    : ("timeout_turn " + std::to_string(job.timeout_ms)).c_str(),
+                compare ? ", checked against the plain patterns at every play and undo" : "");
+            print_header(compare, "depth", checked_runs);
+        }
         std::fprintf(stderr, "mavik-bench: [%zu/%zu] %s %s\n", i + 1, jobs.size(), p.name,
                      job_label(job).c_str());
-        // Plain first, then fast, so that both meet the same machine load.
+        // Plain (checked) first, then fast, so that both meet the same
+        // machine load.
         job_result r[2];
+        const int64_t checks_before = pattern_checks.checks;
         if (o.code != code_choice::fast) r[0] = run_job(job, true);
+        const int64_t checks = pattern_checks.checks - checks_before;
         if (o.code != code_choice::plain) r[1] = run_job(job, false);
         const job_result& shown = o.code == code_choice::plain ? r[0] : r[1];
+        if (strong && compare && r[0].ok && r[0].move.value != "-" && checks == 0) {
+            r[0].ok = false;
+            r[0].fault = "the search never checked its position";
+        }
         bool failed = false;
         for (int k = 0; k < 2; ++k) {
             const bool ran = k == 0 ? o.code != code_choice::fast : o.code != code_choice::plain;
+            const char* run_name = strong ? (k == 0 ? "checked run" : "fast run")
+                                          : (k == 0 ? "plain code" : "fast code");
             if (ran && !r[k].ok) {
-                std::printf("FAILED %s %s (%s code): %s\n", p.name, job_label(job).c_str(),
-                            k == 0 ? "plain" : "fast", r[k].fault.c_str());
+                std::printf("FAILED %s %s (%s): %s\n", p.name, job_label(job).c_str(), run_name,
+                            r[k].fault.c_str());
                 std::fprintf(stderr, "mavik-bench: FAILED %s: %s\n", p.name, r[k].fault.c_str());
                 failed = true;
             }
@@ -696,14 +952,15 @@ int run_bench(const options& o) {
             const std::string plain_level = level_column(job, r[0].move);
             if (r[0].move.move != r[1].move.move || r[0].move.value != r[1].move.value ||
                 r[0].nodes != r[1].nodes || plain_level != level) {
-                ++mismatches;
+                ++(strong ? strong_mismatches : mismatches);
                 char text[320];
-                if (deep) {
+                if (deep || strong) {
                     std::snprintf(text, sizeof text,
-                                  "MISMATCH %s deep: plain move %s value %s nodes %" PRId64
+                                  "MISMATCH %s %s: %s move %s value %s nodes %" PRId64
                                   " depth %s, fast move %s value %s nodes %" PRId64 " depth %s",
-                                  p.name, r[0].move.move.c_str(), r[0].move.value.c_str(),
-                                  r[0].nodes, plain_level.c_str(), r[1].move.move.c_str(),
+                                  p.name, deep ? "deep" : "strong", deep ? "plain" : "checked",
+                                  r[0].move.move.c_str(), r[0].move.value.c_str(), r[0].nodes,
+                                  plain_level.c_str(), r[1].move.move.c_str(),
                                   r[1].move.value.c_str(), r[1].nodes, level.c_str());
                 } else {
                     std::snprintf(text, sizeof text,
@@ -723,7 +980,8 @@ int run_bench(const options& o) {
                         nodes_per_second(shown.nodes, shown.seconds));
         }
         std::fflush(stdout);
-        tally& t = (deep ? deep_groups : level_groups)[{group_of(job), board_size(p)}];
+        group_map& groups = strong ? strong_groups : deep ? deep_groups : level_groups;
+        tally& t = groups[{group_of(job), board_size(p)}];
         t.nodes += shown.nodes;
         t.seconds[0] += r[0].seconds;
         t.seconds[1] += shown.seconds;
@@ -736,25 +994,49 @@ int run_bench(const options& o) {
         } else if (job.kind == run_kind::deep) {
             deep_nodes += shown.nodes;
             deep_sum.add(entry);
+        } else if (job.kind == run_kind::strong) {
+            strong_nodes += shown.nodes;
+            strong_sum.add(entry);
         }
     }
 
     if (level_section) print_totals(level_groups, compare, "totals", true);
     if (deep_section) print_totals(deep_groups, compare, "deep totals", false);
-    const long peak = peak_resident_kb();
-    if (peak >= 0) {
-        std::printf("peak resident memory %.1f MB\n", static_cast<double>(peak) / 1024.0);
-    } else {
-        std::printf("peak resident memory unknown on this platform\n");
-    }
-    if (compare) {
+    if (strong_section) print_totals(strong_groups, compare, "strong totals", false, checked_runs);
+    const auto print_peak = [](const char* label, long peak) {
+        if (peak >= 0) {
+            std::printf("%s %.1f MB\n", label, static_cast<double>(peak) / 1024.0);
+        } else {
+            std::printf("%s unknown on this platform\n", label);
+        }
+    };
+    if (!strong_section) peak_before_strong = peak_resident_kb();
+    if (level_section || deep_section) print_peak("peak resident memory", peak_before_strong);
+    if (strong_section) print_peak("strong peak resident memory", peak_resident_kb());
+    if (compare && (level_section || deep_section)) {
         const char* what = deep_section ? "move, value, node count and deepest level"
                                         : "move, value and node count";
         if (mismatches == 0) {
             std::printf("plain and fast code agree on every %s\n", what);
         } else {
             std::printf("MISMATCH: plain and fast code differ in %d of %zu runs\n", mismatches,
-                        jobs.size());
+                        code_runs_made);
+        }
+    }
+    if (compare && strong_section) {
+        if (pattern_checks.failed_at == 0) {
+            std::printf("plain and incremental pattern codes agree at every play and undo (%" PRId64
+                        " checks)\n",
+                        pattern_checks.checks);
+        } else {
+            std::printf("MISMATCH: plain and incremental pattern codes differ at check %" PRId64
+                        " of %" PRId64 ", %s\n",
+                        pattern_checks.failed_at, pattern_checks.checks,
+                        pattern_checks.failure.c_str());
+        }
+        if (strong_mismatches != 0) {
+            std::printf("MISMATCH: the checked and the fast strong runs differ in %d of %zu runs\n",
+                        strong_mismatches, jobs.size() - code_runs_made);
         }
     }
     if (failures != 0) std::printf("FAILED: %d of %zu runs\n", failures, jobs.size());
@@ -766,7 +1048,12 @@ int run_bench(const options& o) {
         std::printf("deep signature nodes %" PRId64 " checksum %016" PRIx64 "\n", deep_nodes,
                     deep_sum.hash);
     }
-    return failures == 0 && mismatches == 0 ? 0 : 1;
+    if (strong_section && o.timeout_ms < 0) {
+        std::printf("strong signature nodes %" PRId64 " checksum %016" PRIx64 "\n", strong_nodes,
+                    strong_sum.hash);
+    }
+    const bool patterns_agree = pattern_checks.failed_at == 0;
+    return failures == 0 && mismatches == 0 && strong_mismatches == 0 && patterns_agree ? 0 : 1;
 }
 
 }  // namespace
