@@ -6,7 +6,8 @@
 // BOARD ... DONE, sometimes a few TURNs) at one of the two settings under
 // which the output depends on the commands alone: timeout_turn 0 (level 0)
 // and timeout_turn 2000000000 (calibration picks level 4, no time check
-// fires).
+// fires). The deep mode and the strong search run some of them again at a
+// node budget, which takes the clock's place.
 //
 // A change may alter a signature file only when its issue says why (a fix or
 // a deliberate change of play); a pure speed change keeps every file as it
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,10 +38,13 @@ namespace {
 // but for the milliseconds of its Depth lines, which the signature leaves out.
 constexpr int32_t deep = -1;
 constexpr const char* deep_settings = "INFO deep_search 1\nINFO max_node 30000\n";
+// The strong search likewise.
+constexpr int32_t strong = -2;
+constexpr const char* strong_settings = "INFO deep_search 2\nINFO max_node 30000\n";
 
 struct signature_position {
     const char* name;
-    int32_t level;  // 0, 4 or deep
+    int32_t level;  // 0, 4, deep or strong
     // Drawn as in board_from_rows: character x of row y is cell (x, y),
     // 'x' the side that moved first, 'o' the other side, '.' empty.
     std::vector<const char*> rows;
@@ -84,6 +89,9 @@ std::string board_block(const std::vector<const char*>& rows) {
 std::string commands(const signature_position& p) {
     const std::string start = "START " + std::to_string(p.rows.size()) + "\n";
     if (p.level == deep) return start + deep_settings + p.settings + board_block(p.rows) + p.after;
+    if (p.level == strong) {
+        return start + strong_settings + p.settings + board_block(p.rows) + p.after;
+    }
     const char* timeout = p.level == 0 ? "0" : "2000000000";
     return start + "INFO timeout_turn " + timeout + "\n" + p.settings + board_block(p.rows) +
            p.after;
@@ -645,6 +653,90 @@ const std::vector<signature_position>& deep_positions() {
     return chosen;
 }
 
+// The strong search on some of the drawings, named strong_..., under a rule
+// of their own where they name one: both sizes under both rules.
+struct strong_choice {
+    const char* drawing;
+    const char* name;
+    const char* settings;
+};
+
+const strong_choice strong_choices[] = {
+    {"level4_15_close_opening", "strong_15_close_opening", ""},
+    {"level4_15_lost_position", "strong_15_lost_position", ""},
+    {"level4_15_edge_middle_game", "strong_15_edge_middle_game_rule_0", "INFO rule 0\n"},
+    {"level4_20_middle_game", "strong_20_middle_game", ""},
+    {"level4_20_upper_left_fight", "strong_20_upper_left_fight", ""},
+};
+
+// And a game: from a drawing, the engine answers position after position of
+// a game of the strong search against itself, as a manager that rebuilds the
+// board each move sends them (RESTART, then every stone in the order played,
+// the first player's numbered 1). The stream stays the same game whatever
+// the engine answers, as a stream of TURNs would not once a reply met a
+// later TURN's cell. The settings change between moves: the depth bound, the
+// node budget and the memory bound, which sizes the table anew.
+struct game_step {
+    int32_t stones;  // the first `stones` moves of the game stand on the board
+    const char* settings;
+};
+
+struct strong_game {
+    const char* drawing;  // the game's first position, its stones the first moves
+    const char* name;
+    const char* settings;
+    std::vector<const char*> moves;  // in the order played
+    std::vector<game_step> steps;
+};
+
+// clang-format off
+const strong_game strong_games[] = {
+    {"level0_20_three_stones", "strong_20_game_rule_0", "INFO rule 0\n",
+     {"9,9", "10,9", "9,10", "9,11", "8,10", "10,8", "10,10", "7,10", "8,8", "11,11", "8,9",
+      "8,7", "8,11", "8,12"},
+     {{4, ""}, {5, ""}, {6, "INFO max_depth 3\n"},
+      {7, "INFO max_depth 0\nINFO max_node 10000\nINFO max_memory 33554432\n"},
+      {8, ""}, {10, ""}, {13, ""}}},
+};
+// clang-format on
+
+std::string rebuilt_positions(const strong_game& game) {
+    std::string commands;
+    for (const game_step& step : game.steps) {
+        commands += step.settings;
+        commands += "RESTART\nBOARD\n";
+        for (int32_t i = 0; i < step.stones; ++i)
+            commands += std::string(game.moves[i]) + (i % 2 == 0 ? ",1\n" : ",2\n");
+        commands += "DONE\n";
+    }
+    return commands;
+}
+
+const std::vector<signature_position>& strong_positions() {
+    static std::vector<signature_position> chosen;
+    static std::vector<std::string> game_commands;
+    if (!chosen.empty()) return chosen;
+    const auto drawing = [](const char* name) -> const signature_position* {
+        for (const signature_position& p : positions)
+            if (std::strcmp(name, p.name) == 0) return &p;
+        ADD_FAILURE() << "no drawing " << name;
+        return nullptr;
+    };
+    for (const strong_choice& choice : strong_choices) {
+        const signature_position* p = drawing(choice.drawing);
+        if (p == nullptr) continue;
+        chosen.push_back({choice.name, strong, p->rows, choice.settings, ""});
+    }
+    game_commands.reserve(std::size(strong_games));
+    for (const strong_game& game : strong_games) {
+        const signature_position* p = drawing(game.drawing);
+        if (p == nullptr) continue;
+        game_commands.push_back(rebuilt_positions(game));
+        chosen.push_back({game.name, strong, p->rows, game.settings, game_commands.back().c_str()});
+    }
+    return chosen;
+}
+
 class signature : public ::testing::TestWithParam<signature_position> {};
 
 TEST_P(signature, output_and_node_count_match_the_committed_file) {
@@ -672,6 +764,11 @@ INSTANTIATE_TEST_SUITE_P(positions, signature, ::testing::ValuesIn(positions),
                          });
 
 INSTANTIATE_TEST_SUITE_P(deep_positions, signature, ::testing::ValuesIn(deep_positions()),
+                         [](const ::testing::TestParamInfo<signature_position>& info) {
+                             return std::string(info.param.name);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(strong_positions, signature, ::testing::ValuesIn(strong_positions()),
                          [](const ::testing::TestParamInfo<signature_position>& info) {
                              return std::string(info.param.name);
                          });
