@@ -28,7 +28,7 @@ constexpr std::array<int32_t, class_kinds> attack_score = {
 constexpr std::array<int32_t, class_kinds> defence_score = {
     0, 20, 25, 60, 80, 200, 300, 150, 300, 800, 1500, 3000, 8000};
 
-constexpr int32_t leaf_vcf_nodes = 50;
+constexpr int32_t leaf_vcf_nodes = 15;
 constexpr int32_t leaf_vcf_fours = 12;
 constexpr int32_t root_vcf_nodes = 40000;
 constexpr int32_t root_vcf_fours = 30;
