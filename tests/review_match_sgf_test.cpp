@@ -51,9 +51,11 @@ TEST(match_sgf, holds_every_game_with_its_result) {
         EXPECT_EQ(game.size, 15);
         EXPECT_EQ(game.rule, 0);
         ASSERT_GE(game.moves.size(), 9u);
-        // The opening's stones come first, from the centre.
+        // The opening's stones come first, from the centre, marked as
+        // c-gomoku-cli marks them.
         EXPECT_EQ(game.moves[0], (mavik::records::record_move{7, 7}));
         EXPECT_EQ(game.moves[1], (mavik::records::record_move{8, 8}));
+        EXPECT_EQ(game.opening, 3);
         // The last stone made five for the side the result names.
         mavik::records::record_board board(15);
         for (std::size_t i = 0; i < game.moves.size(); ++i)
@@ -72,11 +74,18 @@ TEST(match_sgf, holds_every_game_with_its_result) {
     std::string error;
     EXPECT_FALSE(mavik::records::read_record(text, {3, 0, -1}, third, error));
     EXPECT_EQ(error, "there is no game 3: the file holds 2 games");
-    // The review reads it as it reads c-gomoku-cli's files.
+    // The review reads it as it reads c-gomoku-cli's files, and judges the
+    // moves after the opening.
     EXPECT_EQ(run(std::string(MAVIK_REVIEW_PATH) + " --nodes 300 --game 2 " + sgf.string() + " >" +
                   (dir / "review.txt").string() + " 2>/dev/null"),
               0);
-    EXPECT_NE(read_file(dir / "review.txt").find("\nblack: "), std::string::npos);
+    const std::string review = read_file(dir / "review.txt");
+    EXPECT_NE(review.find("\n  3 B   7,8     -      -      - opening move\n  4 W "),
+              std::string::npos)
+        << review;
+    EXPECT_NE(review.find("\nmoves 1 to 3 are the record's opening: not judged\n"),
+              std::string::npos);
+    EXPECT_NE(review.find("\nblack: "), std::string::npos);
 #endif
 }
 

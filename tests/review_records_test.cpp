@@ -21,6 +21,7 @@ struct good_case {
     int32_t size;
     int32_t rule;
     std::vector<record_move> moves;
+    int32_t opening;  // moves marked as the opening's
 };
 
 void PrintTo(const good_case& c, std::ostream* os) { *os << c.name; }
@@ -33,63 +34,82 @@ const good_case good_cases[] = {
      record_format::sgf,
      20,
      1,
-     {{10, 10}, {12, 12}, {13, 13}}},
+     {{10, 10}, {12, 12}, {13, 13}},
+     1},
     {"sgf_second_game",
      "(;FF[4]GM[4]RU[1]SZ[20];B[kk];W[mm])\n\n(;FF[4]GM[4]RU[0]SZ[15];B[hh];W[ai];B[oo])\n",
      {2, 0, -1},
      record_format::sgf,
      15,
      0,
-     {{7, 7}, {0, 8}, {14, 14}}},
+     {{7, 7}, {0, 8}, {14, 14}},
+     0},
     {"sgf_without_size_or_rule_takes_the_options",
      "(;GM[4];B[hh];W[hi])",
      {1, 17, 1},
      record_format::sgf,
      17,
      1,
-     {{7, 7}, {7, 8}}},
+     {{7, 7}, {7, 8}},
+     0},
     {"sgf_record_rule_wins_over_the_option",
      "(;RU[0]SZ[15];B[hh])",
      {1, 0, 1},
      record_format::sgf,
      15,
      0,
-     {{7, 7}}},
+     {{7, 7}},
+     0},
     {"sgf_escaped_comment_and_a_variation_off_the_main_line",
      "(;SZ[15]C[a \\] b];B[hh]C[x\\\\];W[hi](;B[hj])(;B[aa]))",
      {},
      record_format::sgf,
      15,
      0,
-     {{7, 7}, {7, 8}, {7, 9}}},
+     {{7, 7}, {7, 8}, {7, 9}},
+     0},
+    // The mark stands before or after the node's move; only the marked
+    // moves from the first count, a mark later in the game does not.
+    {"sgf_opening_marks_before_or_after_the_move",
+     "(;GM[4]SZ[15];C[opening move]B[hh];W[ii]C[ opening move ];B[jj]C[12ms];W[kk]C[opening move])",
+     {},
+     record_format::sgf,
+     15,
+     0,
+     {{7, 7}, {8, 8}, {9, 9}, {10, 10}},
+     2},
     {"psq_counted_from_one_ends_at_the_first_other_line",
      "Piskvorky 20x20, 11:11, 0\r\n10,10,0\r\n11,11,312\r\n1,20,5\r\nbrain1.exe\r\n-1\r\n",
      {},
      record_format::psq,
      20,
      0,
-     {{9, 9}, {10, 10}, {0, 19}}},
+     {{9, 9}, {10, 10}, {0, 19}},
+     0},
     {"psq_with_the_rule_option",
      "Piskvorky 15x15, 1:1, 1\n8,8,1\n",
      {1, 0, 1},
      record_format::psq,
      15,
      1,
-     {{7, 7}}},
+     {{7, 7}},
+     0},
     {"plain_lines_default_to_15",
      "7,7\n8,8\n\n6, 6\n",
      {},
      record_format::plain,
      15,
      0,
-     {{7, 7}, {8, 8}, {6, 6}}},
+     {{7, 7}, {8, 8}, {6, 6}},
+     0},
     {"plain_lines_take_the_size_option",
      "19,19\n0,0\n",
      {1, 20, 1},
      record_format::plain,
      20,
      1,
-     {{19, 19}, {0, 0}}},
+     {{19, 19}, {0, 0}},
+     0},
 };
 
 class good_records : public ::testing::TestWithParam<good_case> {};
@@ -103,6 +123,7 @@ TEST_P(good_records, are_read) {
     EXPECT_EQ(game.size, c.size);
     EXPECT_EQ(game.rule, c.rule);
     EXPECT_EQ(game.moves, c.moves);
+    EXPECT_EQ(game.opening, c.opening);
 }
 
 INSTANTIATE_TEST_SUITE_P(records, good_records, ::testing::ValuesIn(good_cases),
@@ -239,6 +260,7 @@ TEST(sgf_writing, reads_back_as_the_same_game) {
     game.rule = 0;
     game.black = "x]y";
     game.moves = {{0, 17}, {17, 0}, {9, 9}};
+    game.opening = 2;
     std::vector<sgf_move_note> notes(3);
     notes[1].has_alternative = true;
     notes[1].alternative = {3, 3};
@@ -249,6 +271,11 @@ TEST(sgf_writing, reads_back_as_the_same_game) {
     EXPECT_EQ(back.rule, 0);
     EXPECT_EQ(back.black, "x]y");
     EXPECT_EQ(back.moves, game.moves);
+    EXPECT_EQ(back.opening, 2);
+    // A note's comment takes the opening mark's place.
+    notes[1].comment = "second";
+    ASSERT_TRUE(read_record(write_sgf(game, notes), {}, back, error)) << error;
+    EXPECT_EQ(back.opening, 1);
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ std::string games_sgf(const mavik::match::match_settings& settings,
         game.result = log.result;
         for (const mavik::match::stone_move& m : log.stones)
             game.moves.push_back({m.x, m.y});
+        game.opening = log.opening;
         if (!text.empty()) text += "\n";
         text += mavik::records::write_sgf(game);
     }

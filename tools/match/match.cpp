@@ -227,10 +227,11 @@ void play_game(match_state& state) {
     const opening& o = settings.openings[static_cast<std::size_t>((state.game - 1) / 2) % count];
     // The engine that plays the opening's first stone; colours swap every game.
     const int32_t first = (state.game - 1) % 2;
-    state.result.games.push_back({{}, first, ""});
+    state.result.games.push_back({{}, 0, first, ""});
     std::vector<stone_move>& stones = state.result.games.back().stones;
     std::string error;
     place_opening(o, settings.size, settings.rule, stones, error);
+    state.result.games.back().opening = static_cast<int32_t>(stones.size());
     match_board board = make_board(settings.size);
     for (std::size_t i = 0; i < stones.size(); ++i)
         place_stone(board, stones[i], i % 2 == 0 ? 1 : 2);

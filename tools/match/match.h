@@ -74,6 +74,7 @@ struct fault_record {
 // forfeit, "0" for a draw; `black` is the engine (0 or 1) that moved first.
 struct game_log {
     std::vector<stone_move> stones;
+    int32_t opening = 0;  // the first stones, the opening's
     int32_t black = 0;
     std::string result;
 };

@@ -108,6 +108,7 @@ std::string shown(std::string_view line) {
 struct read_move {
     record_move move;
     int32_t line;
+    bool opening = false;  // its node's comment marks it as the opening's
 };
 
 bool read_plain(const std::vector<std::string_view>& lines, std::vector<read_move>& moves,
@@ -202,6 +203,8 @@ class sgf_reader {
             }
             if (c == ';') {
                 take();
+                node_first_move_ = moves.size();
+                node_marked_ = false;
                 continue;
             }
             if (c == '[') {
@@ -251,7 +254,11 @@ class sgf_reader {
                 error = move_name + name + "[" + v + "] is not a move of two letters";
                 return false;
             }
-            moves.push_back({{v[0] - 'a', v[1] - 'a'}, at_line});
+            moves.push_back({{v[0] - 'a', v[1] - 'a'}, at_line, node_marked_});
+        } else if (name == "C" && trimmed(v) == opening_comment) {
+            // The mark may stand before the node's move or after it.
+            node_marked_ = true;
+            if (moves.size() > node_first_move_) moves.back().opening = true;
         } else if (name == "SZ" || name == "RU") {
             const auto n = whole_number(v);
             if (!n) {
@@ -309,6 +316,10 @@ class sgf_reader {
     std::string_view text_;
     std::size_t pos_ = 0;
     int32_t line_ = 1;
+    // The node being read: the count of moves before it, and whether its
+    // comment marks its move as the opening's.
+    std::size_t node_first_move_ = 0;
+    bool node_marked_ = false;
 };
 
 bool read_sgf(std::string_view text, int32_t wanted, game_record& game,
@@ -387,6 +398,7 @@ bool read_record(std::string_view text, const read_options& options, game_record
         }
         board.at(m) = static_cast<int8_t>(i % 2 == 0 ? 1 : 2);
         game.moves.push_back(m);
+        if (moves[i].opening && game.opening == static_cast<int32_t>(i)) ++game.opening;
     }
     return true;
 }
@@ -423,6 +435,8 @@ std::string write_sgf(const game_record& game, const std::vector<sgf_move_note>&
         text += std::string(";") + colour + "[" + sgf_point(game.moves[i]) + "]";
         if (note != nullptr && !note->comment.empty())
             text += "C[" + sgf_escape(note->comment) + "]";
+        else if (static_cast<int32_t>(i) < game.opening)
+            text += std::string("C[") + opening_comment + "]";
         text += "\n";
     }
     while (!alternatives.empty()) {

@@ -4,8 +4,11 @@
 //   SGF    as c-gomoku-cli writes it, one or more games a file:
 //          (;FF[4]GM[4]...RU[1]SZ[20];B[kk];W[mm]...). Letters from 'a' give
 //          x then y, counted from 0. SZ gives the size (15 when missing),
-//          RU the rule (0 five or more, 1 exactly five); other properties are
-//          skipped. Only the main line of a game (its first variations) counts.
+//          RU the rule (0 five or more, 1 exactly five); a move whose node
+//          has the comment C[opening move] (as c-gomoku-cli marks the stones
+//          of the opening it was given) is the opening's; other properties
+//          are skipped. Only the main line of a game (its first variations)
+//          counts.
 //   PSQ    the common Windows manager's file: "Piskvorky 20x20, 11:11, 0",
 //          then a line "x,y,ms" per move counted from 1; the moves end at the
 //          first line of another form.
@@ -36,7 +39,10 @@ struct game_record {
     int32_t rule = 0;
     bool rule_given = false;         // the record says its rule
     std::vector<record_move> moves;  // black first, colours alternating
-    std::string black;               // player names, when known
+    // How many moves from the first the record marks as its opening: stones
+    // set before the game, not chosen by either player.
+    int32_t opening = 0;
+    std::string black;  // player names, when known
     std::string white;
     std::string result;  // an SGF RE value, when known
 };
@@ -48,6 +54,9 @@ struct read_options {
     int32_t size = 0;
     int32_t rule = -1;
 };
+
+// The comment c-gomoku-cli gives the opening's stones in its SGF records.
+constexpr const char* opening_comment = "opening move";
 
 constexpr int32_t smallest_board = 15;
 constexpr int32_t largest_board = 20;
@@ -88,8 +97,9 @@ struct sgf_move_note {
 };
 
 // The game as one SGF game tree, FF[4]GM[4]SZ[n]RU[r] (PB, PW and RE when
-// known), the moves as ;B[..] and ;W[..]; `notes`, when not empty, holds a
-// note per move. A move with an alternative opens two variations: the game
+// known), the moves as ;B[..] and ;W[..], the opening's marked with
+// C[opening move] unless a note gives them a comment; `notes`, when not
+// empty, holds a note per move. A move with an alternative opens two variations: the game
 // going on from the move played, then the alternative alone.
 std::string write_sgf(const game_record& game, const std::vector<sgf_move_note>& notes = {});
 

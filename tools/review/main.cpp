@@ -17,16 +17,17 @@
 namespace {
 
 const char usage[] =
-    "usage: mavik-review [--game K] [--rule R] [--size N] [--level 0|4 | --nodes N] "
-    "[--sgf OUT.sgf] [--svg OUT.svg] RECORD\n"
+    "usage: mavik-review [--game K] [--rule R] [--size N] [--search levels|deep|strong] "
+    "[--level 0|4 | --nodes N] [--sgf OUT.sgf] [--svg OUT.svg] RECORD\n"
     "  RECORD      a game as SGF (c-gomoku-cli), PSQ (Piskvorky header, x,y,ms from 1) or\n"
     "              x,y lines from 0; told apart by content\n"
     "  --game K    the K-th game of a many-game SGF file (default 1)\n"
     "  --rule R    0: five or more win, 1: exactly five; for a record without a rule\n"
     "              (default 0)\n"
     "  --size N    board size 15 to 20 for a record without one (default 15)\n"
-    "  --nodes N   the deep search with N expanded nodes a position (default 100000)\n"
-    "  --level L   the levels mode at level 0 or 4 instead\n"
+    "  --search S  the search that judges: strong (default), deep, or levels\n"
+    "  --nodes N   expanded nodes a position of the deep or strong search (default 100000)\n"
+    "  --level L   the levels at level 0 or 4 (default 4); implies --search levels\n"
     "  --sgf FILE  write the game as SGF, each move's line its comment, the engine's\n"
     "              choices as variations\n"
     "  --svg FILE  write a picture of the values and the final board\n";
@@ -83,11 +84,12 @@ int main(int argc, char** argv) {
     std::string record_path;
     bool nodes_given = false;
     bool level_given = false;
+    bool search_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
         const bool takes_value = word == "--game" || word == "--rule" || word == "--size" ||
-                                 word == "--level" || word == "--nodes" || word == "--sgf" ||
-                                 word == "--svg";
+                                 word == "--level" || word == "--nodes" || word == "--search" ||
+                                 word == "--sgf" || word == "--svg";
         if (takes_value) {
             if (i + 1 == argc) return usage_error(std::string(word) + " needs a value");
             const char* value = argv[++i];
@@ -105,7 +107,6 @@ int main(int argc, char** argv) {
             } else if (word == "--level") {
                 if (!read_number(value, 0, 4, n) || (n != 0 && n != 4))
                     return usage_error("--level takes 0 or 4");
-                mode.deep = false;
                 mode.level = static_cast<int32_t>(n);
                 level_given = true;
             } else if (word == "--nodes") {
@@ -113,6 +114,18 @@ int main(int argc, char** argv) {
                     return usage_error("--nodes takes 1 or more");
                 mode.nodes = n;
                 nodes_given = true;
+            } else if (word == "--search") {
+                const std::string_view name = value;
+                if (name == "levels") {
+                    mode.search = review::search_kind::levels;
+                } else if (name == "deep") {
+                    mode.search = review::search_kind::deep;
+                } else if (name == "strong") {
+                    mode.search = review::search_kind::strong;
+                } else {
+                    return usage_error("--search takes levels, deep or strong");
+                }
+                search_given = true;
             } else if (word == "--sgf") {
                 sgf_path = value;
             } else {
@@ -127,6 +140,12 @@ int main(int argc, char** argv) {
     }
     if (record_path.empty()) return usage_error("");
     if (nodes_given && level_given) return usage_error("--level and --nodes exclude each other");
+    if (level_given && !search_given) mode.search = review::search_kind::levels;
+    if (level_given && mode.search != review::search_kind::levels)
+        return usage_error("--level goes with the levels, not the " +
+                           std::string(review::search_name(mode.search)) + " search");
+    if (nodes_given && mode.search == review::search_kind::levels)
+        return usage_error("--nodes goes with the deep or strong search, not the levels");
     if ((!sgf_path.empty() && (sgf_path == record_path || sgf_path == svg_path)) ||
         (!svg_path.empty() && svg_path == record_path)) {
         return usage_error("the record and the output files must differ");
@@ -158,7 +177,9 @@ int main(int argc, char** argv) {
         std::cerr << "mavik-review: " << error << "\n";
         return 1;
     }
-    if (!svg_path.empty() && !write_whole(svg_path, review::review_svg(game, result), error)) {
+    if (!svg_path.empty() &&
+        !write_whole(svg_path, review::review_svg(game, result, review::scale_of(mode.search)),
+                     error)) {
         std::cerr << "mavik-review: " << error << "\n";
         return 1;
     }
