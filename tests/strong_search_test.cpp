@@ -1,0 +1,365 @@
+// The strong engine's move choice on drawn positions under a node budget:
+// the forced moves, the answers to threats, the wins it takes, and the same
+// move and notices every time it is asked the same question.
+#include "strong/strong_search.h"
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/settings.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr int32_t case_nodes = 20000;
+
+class strong_search_test : public engine_test {
+   protected:
+    // The strong engine's move for `player` (+1 x, -1 o) on the drawn board,
+    // from settings as they start but for the node budget.
+    cell choose(const std::vector<const char*>& rows, int32_t rule, int32_t player,
+                int32_t max_node) {
+        int32_t grid[board_cells];
+        board_from_rows(grid, rows);
+        const int32_t size = static_cast<int32_t>(rows.size());
+        reset_settings();
+        settings.max_node = max_node;
+        const cell move = strong::strong_choose_move(grid, size, rule, player);
+        EXPECT_TRUE(move.x >= 0 && move.y >= 0 && move.x < size && move.y < size)
+            << move.x << "," << move.y << " off the board";
+        if (move.x >= 0 && move.y >= 0 && move.x < size && move.y < size) {
+            EXPECT_EQ(grid[cell_index(move.x, move.y)], 0)
+                << move.x << "," << move.y << " is taken";
+        }
+        return move;
+    }
+};
+
+struct move_case {
+    const char* name;
+    std::vector<const char*> rows;
+    int32_t rule;
+    int32_t player;           // +1 x to move, -1 o
+    std::vector<cell> moves;  // the moves that are right
+};
+
+const move_case move_cases[] = {
+    {"the empty board: the centre",
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     },
+     0,
+     1,
+     {{7, 7}}},
+    {"its own five",
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...oxxxx.......",
+         "...............",
+         "....o..........",
+         "...........o...",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     },
+     0,
+     1,
+     {{8, 7}}},
+    {"its own five though the other side has an open four",
+     {
+         "...............",
+         "...............",
+         "...............",
+         ".....oooo......",
+         "...............",
+         "...............",
+         "...............",
+         "...oxxxx.......",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     },
+     0,
+     1,
+     {{8, 7}}},
+    {"white's own five before black's four",
+     {
+         "...............",
+         "...............",
+         "...............",
+         "....xoooo......",
+         "...............",
+         "...............",
+         "...............",
+         "...oxxxx.......",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     },
+     0,
+     -1,
+     {{9, 3}}},
+    {"the block of a four before its own open three",
+     {
+         "...............",
+         "...............",
+         "...............",
+         "....xoooo......",
+         "...............",
+         "...............",
+         "...............",
+         "......xxx......",
+         "...............",
+         "...............",
+         "...o...........",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     },
+     0,
+     1,
+     {{9, 3}}},
+    {"white blocks black's broken four",
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...oxx.xx......",
+         "...............",
+         "...........o...",
+         "...o...........",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     },
+     0,
+     -1,
+     {{6, 7}}},
+    {"under rule 0 the gap that makes six is its five",
+     {
+         "...............",
+         "...............",
+         "...............",
+         "....xoooo......",
+         "...............",
+         "...............",
+         "...............",
+         "..xxx.xx.......",
+         "...............",
+         "...............",
+         "...o...........",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     },
+     0,
+     1,
+     {{5, 7}}},
+    {"under rule 1 the gap that makes six is no five: the four is blocked",
+     {
+         "...............",
+         "...............",
+         "...............",
+         "....xoooo......",
+         "...............",
+         "...............",
+         "...............",
+         "..xxx.xx.......",
+         "...............",
+         "...............",
+         "...o...........",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     },
+     1,
+     1,
+     {{9, 3}}},
+    {"an open three answered at one of its ends",
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...x...........",
+         "...............",
+         "...............",
+         "...............",
+         "......ooo......",
+         "...............",
+         "...............",
+         "...............",
+         "...........x...",
+         "...............",
+         "...............",
+         "...............",
+     },
+     0,
+     1,
+     {{5, 7}, {9, 7}}},
+    {"a broken three answered at its gap or its ends",
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...x...........",
+         "...............",
+         "...............",
+         "...............",
+         ".....o.oo......",
+         "...............",
+         "...............",
+         "...............",
+         "...........x...",
+         "...............",
+         "...............",
+         "...............",
+     },
+     0,
+     1,
+     {{4, 7}, {6, 7}, {9, 7}}},
+    {"an open three answered, or a four of its own made first",
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "......ooo......",
+         "...............",
+         "...............",
+         "...............",
+         "...oxxx........",
+         "...............",
+         "...............",
+         "...............",
+     },
+     0,
+     1,
+     {{5, 7}, {9, 7}, {7, 11}, {8, 11}}},
+    {"its open three made an open four",
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...o...........",
+         "...............",
+         "...............",
+         "...............",
+         "......xxx......",
+         "...............",
+         "...............",
+         "...........o...",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     },
+     0,
+     1,
+     {{5, 7}, {9, 7}}},
+};
+
+TEST_F(strong_search_test, plays_the_move_the_position_calls_for) {
+    for (const move_case& t : move_cases) {
+        SCOPED_TRACE(t.name);
+        const cell move = choose(t.rows, t.rule, t.player, case_nodes);
+        bool right = false;
+        std::ostringstream expected;
+        for (const cell c : t.moves) {
+            right = right || (c.x == move.x && c.y == move.y);
+            expected << ' ' << c.x << ',' << c.y;
+        }
+        EXPECT_TRUE(right) << "played " << move.x << "," << move.y << ", expected one of"
+                           << expected.str() << "\n"
+                           << out();
+    }
+}
+
+// A quiet opening: no threes, no fours, so that the search runs its
+// iterations to the node budget.
+const std::vector<const char*> quiet_rows = {
+    "...............", "...............", "...............", "...............", "...............",
+    "...............", "......o........", ".......xx......", ".......o.o.....", "......x........",
+    "...............", "...............", "...............", "...............", "...............",
+};
+
+// The notices with the one field the clock decides, the time of a Depth
+// line, replaced by a placeholder.
+std::string with_times_masked(const std::string& out) {
+    std::string masked;
+    for (const std::string& line : split_lines(out)) {
+        const std::size_t time = line.find(" time ");
+        if (line.rfind("MESSAGE Depth ", 0) != 0 || time == std::string::npos) {
+            masked += line + "\n";
+            continue;
+        }
+        const std::size_t digits = time + 6;
+        std::size_t end = digits;
+        while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+            ++end;
+        masked += line.substr(0, digits) + "<ms>" + line.substr(end) + "\n";
+    }
+    return masked;
+}
+
+TEST_F(strong_search_test, the_same_position_and_budget_give_the_same_move_and_notices) {
+    const cell first = choose(quiet_rows, 0, 1, case_nodes);
+    const std::string first_out = with_times_masked(out());
+    out_.str("");
+    const cell second = choose(quiet_rows, 0, 1, case_nodes);
+    const std::string second_out = with_times_masked(out());
+    EXPECT_EQ(first.x, second.x);
+    EXPECT_EQ(first.y, second.y);
+    EXPECT_NE(first_out.find("MESSAGE Depth "), std::string::npos) << first_out;
+    EXPECT_EQ(first_out, second_out);
+}
+
+TEST_F(strong_search_test, a_search_stopped_by_its_node_budget_still_plays_an_empty_cell) {
+    // choose checks that the move is an empty board cell.
+    choose(quiet_rows, 0, 1, 500);
+    choose(quiet_rows, 1, -1, 500);
+}
+
+}  // namespace
