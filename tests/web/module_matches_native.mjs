@@ -3,9 +3,12 @@
 // the signature positions (written out by the signature test), fixed streams
 // of errors and odd input, and whole games the module plays against itself
 // at level 0, with a take-back rebuilt by RESTART and BOARD. In the deep
-// search, bounded by INFO max_node, the answers are the same line for line
-// but for the time in each Depth line: positions, settings changed between
-// moves, and a short game the module plays against itself.
+// search and in the strong search, bounded by INFO max_node, the answers are
+// the same line for line but for the time in each Depth line: positions,
+// settings changed between moves, and a short game the module plays against
+// itself. The strong search's table is sized from max_memory (256 MiB
+// unless the manager sets a bound), so the module's memory grows with it:
+// the strong tests note how far.
 //
 //   node tests/web/module_matches_native.mjs --native build/pbrain-mavik \
 //     --signature-test build/tests/signature_test --module build-web/web/mavik.js
@@ -65,6 +68,14 @@ function pieces(input, cut) {
   return result;
 }
 
+// The module's memory, in MiB, as far as the engine has grown it.
+let largestMemory = 0;
+const memoryOf = (engine) => {
+  const mib = engine.HEAPU8.length / (1 << 20);
+  largestMemory = Math.max(largestMemory, mib);
+  return mib;
+};
+
 async function runModule(input, cut) {
   const engine = await freshEngine();
   const out = [];
@@ -82,7 +93,7 @@ async function runModule(input, cut) {
     err.push(answer.errBytes);
     status = answer.status;
   }
-  return { out: Buffer.concat(out), err: Buffer.concat(err), status };
+  return { out: Buffer.concat(out), err: Buffer.concat(err), status, memory: memoryOf(engine) };
 }
 
 // The time a deep search's Depth line reports is the clock's; the rest of the
@@ -97,13 +108,14 @@ const maskTimes = (out) =>
 
 // The deep search's answers: the same lines, time aside, the same standard
 // error and exit status. Returns the native engine's output lines.
-async function assertSameDeepAnswers(input, cut = 'lines') {
+async function assertSameDeepAnswers(input, cut = 'lines', t = null) {
   const native = runNative(Buffer.from(input, 'latin1'));
   const fed = await runModule(input, cut);
   const nativeLines = maskTimes(native.out);
   assert.deepEqual(maskTimes(fed.out), nativeLines, 'standard output, Depth times aside');
   assert.equal(fed.err.toString('latin1'), native.err.toString('latin1'), 'standard error');
   assert.equal(fed.status, native.status, 'exit status');
+  if (t) t.diagnostic(`module memory ${fed.memory} MiB`);
   return nativeLines;
 }
 
@@ -136,8 +148,8 @@ function signatureStreams() {
 // The deep positions' Depth lines carry the clock's milliseconds.
 test('signature positions', async (t) => {
   for (const stream of signatureStreams()) {
-    await t.test(stream.name, async () => {
-      await assertSameDeepAnswers(stream.input);
+    await t.test(stream.name, async (st) => {
+      await assertSameDeepAnswers(stream.input, 'lines', stream.name.startsWith('strong_') ? st : null);
     });
   }
 });
@@ -288,4 +300,54 @@ test('deep search bounded by nodes: a short game', async (t) => {
     const lines = await assertSameDeepAnswers(stream);
     assert.ok(lines.some((line) => line.startsWith('MESSAGE Depth ')), `no Depth line: ${lines.join(' | ')}`);
   }
+});
+
+// The strong search at a node budget: positions where it plays at once (the
+// centre, a five, the block of a five) or searches, on both sizes and
+// rules, and its settings changed between moves, down to a memory bound
+// that leaves the table a megabyte.
+const strong = 'INFO deep_search 2\nINFO max_node 20000\n';
+
+const strongStreams = [
+  ['opens in the centre, then answers', `START 17\n${strong}BEGIN\nTURN 9,9\nTURN 7,7\n`],
+  ['makes its five', `START 15\n${strong}` + boardBlock([[3, 3, 1], [9, 9, 2], [4, 3, 1], [9, 10, 2], [5, 3, 1], [10, 9, 2], [6, 3, 1], [2, 2, 2]])],
+  ['blocks a five', `START 15\n${strong}` + boardBlock([[3, 3, 2], [9, 9, 1], [4, 3, 2], [9, 11, 1], [5, 3, 2], [12, 12, 1], [6, 3, 2]])],
+  ['quiet, seven stones', `START 15\n${strong}` + boardBlock([[7, 7, 2], [8, 8, 1], [8, 6, 2], [6, 8, 1], [9, 7, 2], [7, 9, 1], [6, 6, 2]])],
+  [
+    'five or more, 20 lines',
+    `START 20\nINFO rule 0\n${strong}` +
+      boardBlock([[9, 9, 2], [10, 10, 1], [10, 9, 2], [11, 8, 1], [8, 10, 2], [9, 11, 1], [11, 11, 2], [12, 10, 1], [8, 8, 2]]),
+  ],
+  [
+    'settings changed between moves',
+    `START 16\n${strong}` +
+      boardBlock([[7, 7, 1], [8, 8, 2], [7, 8, 1], [6, 6, 2]]) +
+      'TURN 0,15\nINFO max_depth 2\nTURN 15,0\nINFO max_depth 0\nINFO max_node 5000\nINFO max_memory 1000\n' +
+      'TURN 15,15\nINFO deep_search 1\nTURN 0,0\nINFO deep_search 2\nINFO max_memory 67108864\nTURN 1,14\nEND\n',
+  ],
+];
+
+test('strong search bounded by nodes: positions', async (t) => {
+  for (const [name, input] of strongStreams) {
+    for (const cut of ['lines', 7]) {
+      await t.test(`${name} (${cut})`, async (st) => {
+        const lines = await assertSameDeepAnswers(input, cut, st);
+        assert.ok(lines.some((line) => moveLine.test(line)), `no move: ${lines.join(' | ')}`);
+      });
+    }
+  }
+});
+
+test('strong search bounded by nodes: a short game', async (t) => {
+  const settings = 'INFO timeout_match 0\nINFO timeout_turn 1000\n' + strong;
+  const game = await playGame(20, 1, { settings, plies: 14 });
+  t.diagnostic(`${game.moves.length} moves`);
+  for (const stream of game.streams) {
+    const lines = await assertSameDeepAnswers(stream, 'lines', t);
+    assert.ok(lines.some((line) => line.startsWith('MESSAGE Depth ')), `no Depth line: ${lines.join(' | ')}`);
+  }
+});
+
+test('largest module memory', (t) => {
+  t.diagnostic(`${largestMemory} MiB`);
 });
