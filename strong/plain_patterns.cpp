@@ -73,7 +73,7 @@ bool matches_plain(const position& pos, std::string& why) {
                 return false;
             }
             for (int32_t d = 0; d < 4; ++d) {
-                if (plain_line_key(pos, c, d) != pos.key[c][d]) {
+                if (plain_line_key(pos, c, d) != pos.cells[c].key[d]) {
                     why = where("line code", c, d, 0);
                     return false;
                 }
@@ -101,11 +101,11 @@ bool matches_plain(const position& pos, std::string& why) {
                     }
                 }
                 const uint8_t cls = combine_patterns(p);
-                if (cls != pos.cls[c][side]) {
+                if (cls != pos.cells[c].cls[side]) {
                     why = where("class", c, 0, side);
                     return false;
                 }
-                if (cell_value(code) != pos.value[c][side]) {
+                if (cell_value(code) != pos.cells[c].value[side]) {
                     why = where("value", c, 0, side);
                     return false;
                 }
@@ -115,7 +115,7 @@ bool matches_plain(const position& pos, std::string& why) {
                     return false;
                 }
                 ++counts[side][cls];
-                if (cell_value(code, waiting_line_weight) != pos.waiting[c][side]) {
+                if (cell_value(code, waiting_line_weight) != pos.cells[c].waiting[side]) {
                     why = where("waiting value", c, 0, side);
                     return false;
                 }

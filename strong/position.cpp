@@ -45,45 +45,45 @@ inline void set_four_bit(position& pos, int32_t side, int32_t c, bool on) {
 // patterns changed.
 inline void refresh_cell(position& pos, int32_t c) {
     for (int32_t side = 0; side < 2; ++side) {
-        const pattern_code code = pos.code[c][side];
-        const pattern_code old = pos.counted[c][side];
+        const pattern_code code = pos.cells[c].code[side];
+        const pattern_code old = pos.cells[c].counted[side];
         if (code == old) continue;
-        pos.counted[c][side] = code;
+        pos.cells[c].counted[side] = code;
         const uint8_t cls = pos.class_table[code];
-        --pos.class_count[side][pos.cls[c][side]];
+        --pos.class_count[side][pos.cells[c].cls[side]];
         ++pos.class_count[side][cls];
         set_four_bit(pos, side, c, makes_four(cls));
-        pos.cls[c][side] = cls;
+        pos.cells[c].cls[side] = cls;
         const int16_t v = pos.value_table[code];
         const int16_t w = pos.waiting_table[code];
-        pos.value_sum[side] += v - pos.value[c][side];
-        pos.waiting_sum[side] += w - pos.waiting[c][side];
-        pos.value[c][side] = v;
-        pos.waiting[c][side] = w;
+        pos.value_sum[side] += v - pos.cells[c].value[side];
+        pos.waiting_sum[side] += w - pos.cells[c].waiting[side];
+        pos.cells[c].value[side] = v;
+        pos.cells[c].waiting[side] = w;
     }
 }
 
 // Takes an empty cell out of the counts, as it is occupied.
 inline void vacate_counts(position& pos, int32_t c) {
     for (int32_t side = 0; side < 2; ++side) {
-        pos.counted[c][side] = 0;
-        --pos.class_count[side][pos.cls[c][side]];
+        pos.cells[c].counted[side] = 0;
+        --pos.class_count[side][pos.cells[c].cls[side]];
         ++pos.class_count[side][c_none];
         set_four_bit(pos, side, c, false);
-        pos.cls[c][side] = c_none;
-        pos.value_sum[side] -= pos.value[c][side];
-        pos.waiting_sum[side] -= pos.waiting[c][side];
-        pos.value[c][side] = 0;
-        pos.waiting[c][side] = 0;
+        pos.cells[c].cls[side] = c_none;
+        pos.value_sum[side] -= pos.cells[c].value[side];
+        pos.waiting_sum[side] -= pos.cells[c].waiting[side];
+        pos.cells[c].value[side] = 0;
+        pos.cells[c].waiting[side] = 0;
     }
 }
 
 inline void read_patterns(position& pos, int32_t c, int32_t d) {
-    const pattern_pair pp = patterns_of(*pos.tables, pos.key[c][d]);
+    const pattern_pair pp = patterns_of(*pos.tables, pos.cells[c].key[d]);
     const uint32_t shift = 4 * static_cast<uint32_t>(d);
     const uint32_t keep = ~(15u << shift);
-    pos.code[c][0] = static_cast<pattern_code>((pos.code[c][0] & keep) | (uint32_t{pp.side[0]} << shift));
-    pos.code[c][1] = static_cast<pattern_code>((pos.code[c][1] & keep) | (uint32_t{pp.side[1]} << shift));
+    pos.cells[c].code[0] = static_cast<pattern_code>((pos.cells[c].code[0] & keep) | (uint32_t{pp.side[0]} << shift));
+    pos.cells[c].code[1] = static_cast<pattern_code>((pos.cells[c].code[1] & keep) | (uint32_t{pp.side[1]} << shift));
 }
 
 // Writes `code` (0 to clear) into the line codes of the neighbours of `c`
@@ -98,11 +98,11 @@ inline void update_lines(position& pos, int32_t c, uint32_t code) {
             const uint32_t shift_after = 2 * static_cast<uint32_t>(slot_of(-k));
             const uint32_t shift_before = 2 * static_cast<uint32_t>(slot_of(k));
             if constexpr (placing) {
-                pos.key[after][d] |= code << shift_after;
-                pos.key[before][d] |= code << shift_before;
+                pos.cells[after].key[d] |= code << shift_after;
+                pos.cells[before].key[d] |= code << shift_before;
             } else {
-                pos.key[after][d] &= ~(3u << shift_after);
-                pos.key[before][d] &= ~(3u << shift_before);
+                pos.cells[after].key[d] &= ~(3u << shift_after);
+                pos.cells[before].key[d] &= ~(3u << shift_before);
             }
             // Under rule 0 no pattern reads the cells five away: only an
             // overline, which is five there, would.
@@ -187,15 +187,15 @@ void set_empty(position& pos, int32_t size, int32_t rule) {
                 const uint32_t code = q < 0 || q >= padded_cells ? wall_stone : pos.stone[q];
                 k |= code << (2 * slot_of(offset));
             }
-            pos.key[c][d] = k;
+            pos.cells[c].key[d] = k;
         }
     }
     for (int32_t c = 0; c < padded_cells; ++c) {
-        pos.cls[c] = {c_none, c_none};
-        pos.value[c] = {0, 0};
-        pos.waiting[c] = {0, 0};
-        pos.counted[c] = {0, 0};
-        pos.code[c] = {0, 0};
+        pos.cells[c].cls = {c_none, c_none};
+        pos.cells[c].value = {0, 0};
+        pos.cells[c].waiting = {0, 0};
+        pos.cells[c].counted = {0, 0};
+        pos.cells[c].code = {0, 0};
     }
     pos.class_count[0][c_none] = pos.class_count[1][c_none] =
         static_cast<int16_t>(size * size);
@@ -246,14 +246,14 @@ int32_t find_five_point(const position& pos, int32_t side, int32_t hint) {
         for (int32_t d = 0; d < 4; ++d) {
             for (int32_t k = -4; k <= 4; ++k) {
                 const int32_t q = hint + k * direction_step[d];
-                if (pos.stone[q] == empty_stone && pos.cls[q][side] == c_five) return q;
+                if (pos.stone[q] == empty_stone && pos.cells[q].cls[side] == c_five) return q;
             }
         }
     }
     for (int32_t x = 0; x < pos.size; ++x) {
         for (int32_t y = 0; y < pos.size; ++y) {
             const int32_t q = cell_at(x, y);
-            if (pos.stone[q] == empty_stone && pos.cls[q][side] == c_five) return q;
+            if (pos.stone[q] == empty_stone && pos.cells[q].cls[side] == c_five) return q;
         }
     }
     return -1;

@@ -9,16 +9,16 @@
 //
 // position
 //   stone        per cell: 0 empty, 1 black (the first player), 2 white, 3 wall
-//   key          per cell and direction: the line code (strong/patterns.h)
-//   code         per cell and side: the four patterns (pattern_code); exact
-//                for empty cells only (an occupied cell's are read again when
-//                it is freed)
-//   cls          per cell and side: the class of an empty cell, c_none otherwise
-//   counted      per cell and side: the code that cls, value and the sums
-//                were last taken from (0 for an occupied cell)
-//   value        per cell and side: the lines' value of an empty cell to the
-//                side to move (evaluation and move ordering)
-//   waiting      per cell and side: the same to the side waiting
+//   cells        per cell, a cell_state:
+//     key        per direction: the line code (strong/patterns.h)
+//     code       per side: the four patterns (pattern_code); exact for empty
+//                cells only (an occupied cell's are read again when it is freed)
+//     counted    per side: the code that cls, value and the sums were last
+//                taken from (0 for an occupied cell)
+//     value      per side: the lines' value of an empty cell to the side to
+//                move (evaluation and move ordering)
+//     waiting    per side: the same to the side waiting
+//     cls        per side: the class of an empty cell, c_none otherwise
 //   value_sum    per side: the sum of value over the empty cells
 //   waiting_sum  per side: the sum of waiting over the empty cells
 //   class_count  per side and class: the board cells of that class (an
@@ -54,6 +54,17 @@ constexpr int32_t x_of(int32_t c) { return c / stride - pad; }
 constexpr int32_t y_of(int32_t c) { return c % stride - pad; }
 constexpr uint8_t stone_of(int32_t side) { return static_cast<uint8_t>(side + 1); }
 
+// What the position keeps of one cell beside its stone and line codes, in
+// one record, so that a stone's update touches one cache line a cell.
+struct cell_state {
+    std::array<line_key, 4> key;
+    std::array<pattern_code, 2> code;
+    std::array<pattern_code, 2> counted;
+    std::array<int16_t, 2> value;
+    std::array<int16_t, 2> waiting;
+    std::array<uint8_t, 2> cls;
+};
+
 struct position {
     int32_t size = 0;
     int32_t rule = 0;
@@ -63,15 +74,10 @@ struct position {
     uint64_t hash = 0;
     const rule_tables* tables = nullptr;
     std::array<uint8_t, padded_cells> stone;
-    std::array<std::array<line_key, 4>, padded_cells> key;
     const uint8_t* class_table = nullptr;
     const int16_t* value_table = nullptr;
     const int16_t* waiting_table = nullptr;
-    std::array<std::array<pattern_code, 2>, padded_cells> code;
-    std::array<std::array<uint8_t, 2>, padded_cells> cls;
-    std::array<std::array<pattern_code, 2>, padded_cells> counted;
-    std::array<std::array<int16_t, 2>, padded_cells> value;
-    std::array<std::array<int16_t, 2>, padded_cells> waiting;
+    std::array<cell_state, padded_cells> cells;
     std::array<int32_t, 2> value_sum;
     std::array<int32_t, 2> waiting_sum;
     std::array<std::array<int16_t, class_kinds>, 2> class_count;
@@ -108,7 +114,7 @@ inline bool on_board(const position& pos, int32_t x, int32_t y) {
 }
 
 inline uint8_t pattern_at(const position& pos, int32_t c, int32_t d, int32_t side) {
-    return pattern_in(pos.code[c][side], d);
+    return pattern_in(pos.cells[c].code[side], d);
 }
 
 inline bool has(const position& pos, int32_t side, cell_class c) {

@@ -70,8 +70,8 @@ void check_stop(searcher& s) {
 // double threat point, is searched in full; any other may be reduced or
 // pruned late in the list.
 bool is_quiet(const position& pos, int32_t c, int32_t me) {
-    const uint8_t mine = pos.cls[c][me];
-    const uint8_t theirs = pos.cls[c][me ^ 1];
+    const uint8_t mine = pos.cells[c].cls[me];
+    const uint8_t theirs = pos.cells[c].cls[me ^ 1];
     const auto double_threat = [](uint8_t k) {
         return k == c_three_three || k == c_four_three || k == c_flex_four || k == c_five;
     };
@@ -81,8 +81,8 @@ bool is_quiet(const position& pos, int32_t c, int32_t me) {
 int32_t move_score(const searcher& s, int32_t c, int32_t me, int32_t ply, int32_t tt_move) {
     const position& pos = *s.pos;
     if (c == tt_move) return 1 << 30;
-    int32_t score = attack_score[pos.cls[c][me]] + defence_score[pos.cls[c][me ^ 1]] +
-                    (pos.value[c][me] + pos.value[c][me ^ 1]) / 2;
+    int32_t score = attack_score[pos.cells[c].cls[me]] + defence_score[pos.cells[c].cls[me ^ 1]] +
+                    (pos.cells[c].value[me] + pos.cells[c].value[me ^ 1]) / 2;
     if (c == s.killer[ply][0] || c == s.killer[ply][1]) score += 150;
     return score + std::min(s.history[me][c] / 64, 400);
 }
@@ -98,7 +98,7 @@ struct move_list {
 void add_defences(position& pos, move_list& list, int32_t me) {
     const int32_t other = me ^ 1;
     for_each_four_cell(pos, other, [&](int32_t c) {
-        if (makes_four(pos.cls[c][me])) return;  // listed already
+        if (makes_four(pos.cells[c].cls[me])) return;  // listed already
         play(pos, c);
         const bool defends = !has(pos, other, c_flex_four);
         undo(pos);
@@ -411,7 +411,7 @@ search_result search_position(position& pos, const search_limits& limits) {
         for (int32_t x = 0; x < pos.size; ++x) {
             for (int32_t y = 0; y < pos.size; ++y) {
                 const int32_t c = cell_at(x, y);
-                if (pos.stone[c] == empty_stone && pos.cls[c][other] == c_flex_four)
+                if (pos.stone[c] == empty_stone && pos.cells[c].cls[other] == c_flex_four)
                     return search_result{c, loss_in(4), 0, 0};
             }
         }

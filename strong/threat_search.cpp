@@ -10,7 +10,7 @@ namespace {
 
 // Fours that also make an open three first: they win most often.
 int32_t four_order(const position& pos, int32_t c, int32_t me) {
-    return pos.cls[c][me] * 1024 + pos.value[c][me];
+    return pos.cells[c].cls[me] * 1024 + pos.cells[c].value[me];
 }
 
 // Whether the search must give up: its nodes or its time are spent.
@@ -42,12 +42,12 @@ int32_t attack(position& pos, threat_search& ts, int32_t depth, int32_t at) {
     if (has(pos, other, c_five)) {
         if (pos.class_count[other][c_five] >= 2) return 0;
         forced = find_five_point(pos, other, last_move(pos));
-        if (!makes_four(pos.cls[forced][me])) return 0;
+        if (!makes_four(pos.cells[forced].cls[me])) return 0;
     } else if (has(pos, me, c_flex_four)) {
         for (int32_t x = 0; x < pos.size; ++x) {
             for (int32_t y = 0; y < pos.size; ++y) {
                 const int32_t c = cell_at(x, y);
-                if (pos.stone[c] == empty_stone && pos.cls[c][me] == c_flex_four) {
+                if (pos.stone[c] == empty_stone && pos.cells[c].cls[me] == c_flex_four) {
                     ts.line[at] = static_cast<int16_t>(c);
                     ts.line_length = at + 1;
                     return 3;
@@ -127,7 +127,7 @@ int32_t three_answers(position& pos, int32_t attacker, int16_t* out) {
     int32_t n = 0;
     for_each_four_cell(pos, defender, [&](int32_t c) { out[n++] = static_cast<int16_t>(c); });
     for_each_four_cell(pos, attacker, [&](int32_t c) {
-        if (makes_four(pos.cls[c][defender])) return;  // listed already
+        if (makes_four(pos.cells[c].cls[defender])) return;  // listed already
         play(pos, c);
         const bool answers = !has(pos, attacker, c_flex_four);
         undo(pos);
@@ -166,7 +166,7 @@ int32_t vct_attack(position& pos, threat_search& ts, int32_t depth) {
             for (int32_t y = 0; y < pos.size; ++y) {
                 const int32_t c = cell_at(x, y);
                 if (pos.stone[c] != empty_stone) continue;
-                const uint8_t k = pos.cls[c][me];
+                const uint8_t k = pos.cells[c].cls[me];
                 if (makes_four(k) || makes_three(k)) moves[n++] = static_cast<int16_t>(c);
             }
         }

@@ -48,19 +48,23 @@ int32_t rule_of_game(int32_t g) { return g % 2; }
     if (a.hash != b.hash) return ::testing::AssertionFailure() << "hash";
     if (a.side_to_move != b.side_to_move) return ::testing::AssertionFailure() << "side to move";
     if (a.stone_total != b.stone_total) return ::testing::AssertionFailure() << "stone total";
-    if (a.value_sum != b.value_sum) return ::testing::AssertionFailure() << "value sums";
+    if (a.value_sum != b.value_sum || a.waiting_sum != b.waiting_sum)
+        return ::testing::AssertionFailure() << "value sums";
     if (a.class_count != b.class_count) return ::testing::AssertionFailure() << "class counts";
     if (a.stone != b.stone) return ::testing::AssertionFailure() << "stones";
-    if (a.key != b.key) return ::testing::AssertionFailure() << "line codes";
-    if (a.cls != b.cls) return ::testing::AssertionFailure() << "classes";
-    if (a.value != b.value) return ::testing::AssertionFailure() << "values";
     if (a.near != b.near) return ::testing::AssertionFailure() << "near counts";
     if (a.four_cells != b.four_cells) return ::testing::AssertionFailure() << "four cells";
-    // Codes are kept for empty cells only.
     for (int32_t c = 0; c < padded_cells; ++c) {
-        if (a.stone[c] == empty_stone && a.code[c] != b.code[c])
-            return ::testing::AssertionFailure()
-                   << "pattern codes at " << x_of(c) << "," << y_of(c);
+        const cell_state& p = a.cells[c];
+        const cell_state& q = b.cells[c];
+        const auto at = [&] { return std::to_string(x_of(c)) + "," + std::to_string(y_of(c)); };
+        if (p.key != q.key) return ::testing::AssertionFailure() << "line codes at " << at();
+        if (p.cls != q.cls) return ::testing::AssertionFailure() << "classes at " << at();
+        if (p.value != q.value || p.waiting != q.waiting)
+            return ::testing::AssertionFailure() << "values at " << at();
+        // Codes are kept for empty cells only.
+        if (a.stone[c] == empty_stone && p.code != q.code)
+            return ::testing::AssertionFailure() << "pattern codes at " << at();
     }
     return ::testing::AssertionSuccess();
 }
