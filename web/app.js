@@ -19,7 +19,13 @@
   const statusElement = $('status');
   const takeBackButton = $('take-back');
   const moveLine = /^(\d+),(\d+)$/;
-  const depthLine = /^Depth (\d+) value (-?\d+) move \d+,\d+ nodes (\d+) time \d+ ms$/;
+  // An iteration of the deep or the strong search: its depth, value, move,
+  // nodes and time, " partial" for one stopped part-way, then (the strong
+  // search) " win in N" or " loss in N" where proven and its principal
+  // variation.
+  const depthLine =
+    /^Depth (\d+) value (-?\d+) move (\d+,\d+) nodes (\d+) time \d+ ms( partial)?(?: ((?:win|loss) in \d+))?(?: pv((?: \d+,\d+)*))?$/;
+  const searchNames = { 0: 'the levels', 1: 'deep search', 2: 'strong search' };
 
   let game = null;
   let worker = null;
@@ -100,7 +106,7 @@
       if (!checkAnswer(answer, false)) return;
       if (humanSide === 1) {
         game.phase = 'human';
-        const mode = deep ? ', deep search' : '';
+        const mode = deep ? `, ${searchNames[deep]}` : '';
         render(`New game on ${size} × ${size}${mode}. Your move: you play black.`);
       } else {
         engineMove('BEGIN\n');
@@ -161,7 +167,8 @@
       if (finishIfOver()) return;
       game.phase = 'human';
       const depth = notices.depth ? ` at depth ${notices.depth}` : '';
-      render(`The engine played ${mx},${my}${depth}. Your move.`);
+      const proof = notices.proof ? ` (a ${notices.proof} plies)` : '';
+      render(`The engine played ${mx},${my}${depth}${proof}. Your move.`);
     });
   }
 
@@ -363,10 +370,14 @@
 
   // One entry per answer of the engine: what it answered, with its notices
   // (the levels it searched at, the values of its searched moves). The deep
-  // search writes a line for each depth it completes; the notice keeps the
-  // deepest, "depth 7, value 12, 123456 nodes" (the nodes of all its depths),
-  // and the move's value after it only when that differs, found in a depth
-  // cut short. Returns { depth }, the deepest depth or null.
+  // and the strong search write a line for each depth they complete, and one
+  // marked partial for a depth stopped part-way that changed the move; the
+  // notice keeps the last, which names the move played: "depth 7, value 12,
+  // 123456 nodes" (the nodes of all its depths), "depth 8 (partial), ..."
+  // for a partial one, with the strong search's win or loss where proven and
+  // its principal variation ("win in 7, ..., pv 7,7 8,8"), and the move's
+  // value after it only when that differs. Returns { depth, proof }: the
+  // last depth and its "win in N" or "loss in N", or null.
   function addNotices(title, notes) {
     const list = $('notices');
     const texts = [];
@@ -380,13 +391,17 @@
         $('level').textContent = level[1];
         texts.push(`level ${level[1]}`);
       } else if (depth) {
-        const [, reached, depthValue, nodes] = depth;
-        deepest = { depth: reached, value: depthValue };
-        $('depth').textContent = reached;
+        const [, reached, depthValue, , nodes, partial, proof, pv] = depth;
+        const shown = partial ? `${reached} (partial)` : reached;
+        deepest = { depth: shown, value: depthValue, proof: proof || null };
+        $('depth').textContent = shown;
         if (deepestAt < 0) deepestAt = texts.push('') - 1;
-        texts[deepestAt] = `depth ${reached}, value ${depthValue}, ${nodes} nodes`;
+        texts[deepestAt] =
+          `depth ${shown}, value ${depthValue}${proof ? `, ${proof}` : ''}, ${nodes} nodes` +
+          (pv ? `, pv${pv}` : '');
       } else if (value) {
-        $('value').textContent = value[1];
+        const proof = deepest && deepest.value === value[1] ? deepest.proof : null;
+        $('value').textContent = proof ? `${value[1]} (${proof})` : value[1];
         if (!deepest || deepest.value !== value[1]) texts.push(`value ${value[1]}`);
       } else {
         texts.push(note);
@@ -397,14 +412,14 @@
     list.append(item);
     while (list.children.length > 200) list.firstChild.remove();
     list.scrollTop = list.scrollHeight;
-    return { depth: deepest ? deepest.depth : null };
+    return { depth: deepest ? deepest.depth : null, proof: deepest ? deepest.proof : null };
   }
 
-  // Instant fixes the first of the levels and leaves a deep search no time to
-  // search in: with deep search chosen it is disabled, and a choice of it
-  // moves to the shortest time.
+  // Instant fixes the first of the levels and leaves the deep and the strong
+  // search no time to search in: with either chosen it is disabled, and a
+  // choice of one moves to the shortest time.
   function fitTimeToSearch() {
-    const deep = $('search').value === '1';
+    const deep = $('search').value !== '0';
     const time = $('time');
     const instant = time.querySelector('option[value="0"]');
     instant.disabled = deep;

@@ -2,31 +2,48 @@
 // against the engine's own choice. Shared by the page (which reads records),
 // its worker (which runs the review on the engine) and the tests under Node.
 //
-// A record is { size, rule, moves: [[x, y], ...], format, games, game }, moves
-// from 0 in the order played, black first. Three formats, told apart by their
+// A record is { size, rule, moves: [[x, y], ...], opening, format, games,
+// game }, moves from 0 in the order played, black first; `opening` the number
+// of moves from the first that the record marks as its opening (stones set
+// before the game: shown, not judged). Three formats, told apart by their
 // content:
 //   SGF    as c-gomoku-cli writes it: (;FF[4]GM[4]...RU[1]SZ[20]...;B[kk];W[mm]...)
 //          letters a.. for x then y; several games a file, one chosen by number;
-//          of a game with variations, its main line (the first at each branch)
+//          of a game with variations, its main line (the first at each branch);
+//          a move whose node has the comment C[opening move] is the opening's
 //   PSQ    a "Piskvorky 20x20, 11:11, 0" header, then x,y,ms lines counted
 //          from 1; the moves end at the first line that is not one
 //   plain  x,y lines from 0, on a board of the size given (15 by default)
 // A record without a rule is played under the rule given, 0 by default (five
 // or more win; 1, exactly five).
 //
-// The review asks the engine, fresh for every question, in deep mode bounded
-// by max_node: a position's value for the side to move S is the value of
-// the engine's search; a forced move (one candidate, no search) is followed
-// instead: a five for S is worth 1023, any other is worth minus the value of
-// the position after it, for up to 40 forced plies (beyond, 0).
+// The review asks the engine, fresh for every question, in the strong search
+// (the default) or the deep search, bounded by max_node: a position's value
+// for the side to move S is the value of the engine's search, and a win or
+// loss it proves is the "win in N" or "loss in N" of its last Depth line; a
+// forced move (a five or a block, no search) is followed instead: a five for
+// S is a win in 1, any other is worth minus the value of the position after
+// it, for up to 40 forced plies (beyond, 0). Distances count plies from the
+// position judged. Each search judges on its own scale (see scales).
 (function (root) {
   'use strict';
 
   var minSize = 15;
   var maxSize = 20;
-  var winValue = 1023;
-  var decided = 512;
   var forcedPlies = 40;
+  var openingComment = 'opening move';
+
+  // The values of each search, from the side to move. The deep search writes
+  // 1024 - d for a win found at depth d, static values well inside +-512; the
+  // strong search 30000 - n for a win in n plies, static values on a scale
+  // some ten times as fine. win - 1 is a five made this ply; a value at or
+  // beyond +-won is proven; inaccuracy and mistake the most each loses;
+  // static values are drawn within +-chart.
+  var scales = {
+    deep: { win: 1024, won: 512, inaccuracy: 20, mistake: 60, chart: 200, countsPlies: false },
+    strong: { win: 30000, won: 29000, inaccuracy: 200, mistake: 600, chart: 2000, countsPlies: true },
+  };
+  var deepSearch = { deep: 1, strong: 2 };
 
   function RecordError(message) {
     var error = new Error(message);
@@ -126,6 +143,10 @@
     var moves = [];
     var hasSize = false;
     nodes.forEach(function (node) {
+      // The mark may stand before the node's move or after it.
+      var marked = node.some(function (property) {
+        return property[0] === 'C' && property[1].trim() === openingComment;
+      });
       node.forEach(function (property) {
         var key = property[0];
         var value = property[1].trim();
@@ -141,7 +162,7 @@
           }
           rule = Number(value);
         } else if (key === 'B' || key === 'W') {
-          moves.push({ colour: key, value: value });
+          moves.push({ colour: key, value: value, opening: marked });
         }
       });
     });
@@ -161,7 +182,9 @@
       }
       return [x, y];
     });
-    return { format: 'SGF', size: size, rule: rule, moves: played, games: games.length, game: number };
+    var opening = 0;
+    while (opening < moves.length && moves[opening].opening) ++opening;
+    return { format: 'SGF', size: size, rule: rule, moves: played, opening: opening, games: games.length, game: number };
   }
 
   function parsePsq(lines, rule) {
@@ -179,7 +202,7 @@
       if (x < 1 || y < 1) throw RecordError('PSQ: line ' + (i + 1) + ' "' + lines[i].trim() + '" is off the board (PSQ counts from 1).');
       moves.push([x - 1, y - 1]);
     }
-    return { format: 'PSQ', size: width, rule: rule, moves: moves, games: 1, game: 1 };
+    return { format: 'PSQ', size: width, rule: rule, moves: moves, opening: 0, games: 1, game: 1 };
   }
 
   function parsePlain(lines, size, rule) {
@@ -194,7 +217,7 @@
       }
       moves.push([Number(move[1]), Number(move[2])]);
     }
-    return { format: 'plain', size: size, rule: rule, moves: moves, games: 1, game: 1 };
+    return { format: 'plain', size: size, rule: rule, moves: moves, opening: 0, games: 1, game: 1 };
   }
 
   // Reads a record; throws an error named RecordError, with a message for
@@ -247,111 +270,164 @@
     return rules.fiveThrough(board, size, move[0], move[1], rule) !== null;
   }
 
-  // The commands of one question: a fresh game, the review's settings, the
-  // position; the engine answers for the side to move.
-  function question(size, rule, nodes, moves) {
-    return 'START ' + size + '\nINFO rule ' + rule + '\nINFO deep_search 1\nINFO max_node ' + nodes +
-      '\nBOARD\n' + moves.map(function (move, i) {
+  // The commands of one question: a fresh game, the review's settings (the
+  // search, 'strong' or 'deep', and its node budget), the position; the
+  // engine answers for the side to move.
+  function question(size, rule, nodes, moves, search) {
+    return 'START ' + size + '\nINFO rule ' + rule + '\nINFO deep_search ' + deepSearch[search || 'strong'] +
+      '\nINFO max_node ' + nodes + '\nBOARD\n' + moves.map(function (move, i) {
         return move[0] + ',' + move[1] + ',' + (i % 2 === 0 ? 1 : 2) + '\n';
       }).join('') + 'DONE\n';
   }
 
   // Reads the engine's answer: { move: [x, y], value: its Value line's
-  // number or null (a forced move) }.
+  // number or null (a forced move), plies: the N of "win in N" or "loss in
+  // N" in its last Depth line, 0 for none }.
   function readAnswer(lines) {
     var move = null;
     var value = null;
+    var plies = 0;
     var errors = [];
     lines.forEach(function (line) {
       var m = /^(\d+),(\d+)$/.exec(line);
       var v = /^MESSAGE Value\.\.\.(-?\d+)$/.exec(line);
-      if (m) move = [Number(m[1]), Number(m[2])];
-      else if (v) value = Number(v[1]);
-      else if (/^ERROR/.test(line)) errors.push(line);
+      if (m) {
+        move = [Number(m[1]), Number(m[2])];
+      } else if (v) {
+        value = Number(v[1]);
+      } else if (/^MESSAGE Depth /.test(line)) {
+        var proof = / (?:win|loss) in (\d+)/.exec(line);
+        plies = proof ? Number(proof[1]) : 0;
+      } else if (/^ERROR/.test(line)) {
+        errors.push(line);
+      }
     });
     if (errors.length > 0) throw new Error('the engine answered: ' + errors.join(' '));
     if (!move) throw new Error('the engine did not answer with a move: ' + lines.join(' | '));
-    return { move: move, value: value };
+    return { move: move, value: value, plies: plies };
+  }
+
+  // A proven value seen one ply further from the five: a win or a loss one
+  // weaker on a scale that counts plies.
+  function farther(value, scale) {
+    if (!scale.countsPlies || (value < scale.won && value > -scale.won)) return value;
+    return value > 0 ? value - 1 : value + 1;
   }
 
   // A reviewer of one record. ask(text) feeds a question to the engine and
-  // returns its output lines. Positions are asked about once each.
-  function Reviewer(record, ask, rules, nodes) {
+  // returns its output lines; search is 'strong' (by default) or 'deep'.
+  // Positions are asked about once each.
+  function Reviewer(record, ask, rules, nodes, search) {
     this.record = record;
     this.ask = ask;
     this.rules = rules;
     this.nodes = nodes;
+    this.search = search || 'strong';
+    this.scale = scales[this.search];
     this.known = new Map();
     this.questions = 0;
   }
 
-  // { value, move } of the position after `moves` for the side to move.
-  Reviewer.prototype.value = function (moves, plies) {
+  // { value, move, plies } of the position after `moves` for the side to
+  // move; plies above 0: the value is a win or a loss that many plies away.
+  Reviewer.prototype.value = function (moves, depth) {
     var key = moves.map(function (m) { return m[0] + ',' + m[1]; }).join(' ');
     var known = this.known.get(key);
     if (known) return known;
     var size = this.record.size;
     var rule = this.record.rule;
+    var scale = this.scale;
     // A full board is drawn.
-    if (moves.length === size * size) return { value: 0, move: null };
+    if (moves.length === size * size) return { value: 0, move: null, plies: 0 };
     this.questions += 1;
-    var answer = readAnswer(this.ask(question(size, rule, this.nodes, moves)));
+    var answer = readAnswer(this.ask(question(size, rule, this.nodes, moves, this.search)));
     var m = answer.move;
     if (m[0] >= size || m[1] >= size || boardOf(size, moves)[m[1] * size + m[0]] !== 0) {
       throw new Error('the engine answered ' + m[0] + ',' + m[1] + ', which is not a free point');
     }
     var result;
     if (answer.value !== null) {
-      result = { value: answer.value, move: m };
+      // A proven value whose search wrote no distance tells it on a scale
+      // that counts plies.
+      var plies = answer.plies;
+      if (plies === 0 && scale.countsPlies && Math.abs(answer.value) >= scale.won) {
+        plies = scale.win - Math.abs(answer.value);
+      }
+      result = { value: answer.value, move: m, plies: plies };
     } else if (completesFive(this.rules, size, rule, moves, m)) {
-      result = { value: winValue, move: m };
-    } else if (plies >= forcedPlies) {
-      result = { value: 0, move: m };
+      result = { value: scale.win - 1, move: m, plies: 1 };
+    } else if (depth >= forcedPlies) {
+      result = { value: 0, move: m, plies: 0 };
     } else {
-      result = { value: -this.value(moves.concat([m]), plies + 1).value, move: m };
+      var next = this.value(moves.concat([m]), depth + 1);
+      result = { value: -farther(next.value, scale), move: m, plies: next.plies > 0 ? next.plies + 1 : 0 };
     }
     this.known.set(key, result);
     return result;
   };
 
   // The review of move k (from 1): { number, side 'B'|'W', played, engine,
-  // vp, vb, verdict }.
+  // vp, vb, vpPlies, vbPlies, verdict } (plies to the five, counted from
+  // before the move, of a proven value, else 0); an opening stone's is
+  // { number, side, played, opening: true }.
   Reviewer.prototype.move = function (k) {
     var moves = this.record.moves;
     var before = moves.slice(0, k - 1);
     var played = moves[k - 1];
+    var side = k % 2 === 1 ? 'B' : 'W';
+    if (k <= (this.record.opening || 0)) return { number: k, side: side, played: played, opening: true };
     var choice = this.value(before, 0);
     var vb = choice.value;
     var vp;
+    var vpPlies;
     var verdict;
     var same = choice.move[0] === played[0] && choice.move[1] === played[1];
     if (same) {
       vp = vb;
+      vpPlies = choice.plies;
       verdict = 'engine';
     } else {
-      if (completesFive(this.rules, this.record.size, this.record.rule, before, played)) vp = winValue;
-      else vp = -this.value(moves.slice(0, k), 0).value;
-      verdict = judge(vb, vp);
+      if (completesFive(this.rules, this.record.size, this.record.rule, before, played)) {
+        vp = this.scale.win - 1;
+        vpPlies = 1;
+      } else {
+        var after = this.value(moves.slice(0, k), 0);
+        vp = -farther(after.value, this.scale);
+        vpPlies = after.plies > 0 ? after.plies + 1 : 0;
+      }
+      verdict = judge(vb, vp, this.scale);
     }
     return {
       number: k,
-      side: k % 2 === 1 ? 'B' : 'W',
+      side: side,
       played: played,
       engine: choice.move,
       vp: vp,
       vb: vb,
+      vpPlies: vpPlies,
+      vbPlies: choice.plies,
       verdict: verdict,
     };
   };
 
-  function judge(vb, vp) {
-    if (vb >= decided && vp < decided) return 'missed win';
-    if (vp <= -decided && vb > -decided) return 'lost';
+  // The verdict on a move from the value before it (vb, the engine's
+  // choice) and after it (vp), on a search's scale (the deep search's by
+  // default).
+  function judge(vb, vp, scale) {
+    scale = scale || scales.deep;
+    if (vb >= scale.won && vp < scale.won) return 'missed win';
+    if (vp <= -scale.won && vb > -scale.won) return 'lost';
     var loss = vb - vp;
     if (loss <= 0) return 'good';
-    if (loss <= 20) return 'inaccuracy';
-    if (loss <= 60) return 'mistake';
+    if (loss <= scale.inaccuracy) return 'inaccuracy';
+    if (loss <= scale.mistake) return 'mistake';
     return 'blunder';
+  }
+
+  // "win in 7" or "loss in 4" for a proven value, '' for another.
+  function proofText(value, plies) {
+    if (!(plies > 0)) return '';
+    return (value > 0 ? 'win in ' : 'loss in ') + plies;
   }
 
   // How many moves are reviewed: up to and with the first five.
@@ -373,19 +449,20 @@
 
   var verdicts = ['engine', 'good', 'inaccuracy', 'mistake', 'blunder', 'missed win', 'lost'];
 
-  // Per side: how many moves of each verdict.
+  // Per side: how many judged moves of each verdict.
   function summary(results) {
     var sides = { B: {}, W: {} };
     ['B', 'W'].forEach(function (side) {
       verdicts.forEach(function (v) { sides[side][v] = 0; });
     });
-    results.forEach(function (r) { sides[r.side][r.verdict] += 1; });
+    results.forEach(function (r) { if (!r.opening) sides[r.side][r.verdict] += 1; });
     return sides;
   }
 
-  // The summary of a side ('B' or 'W') as the native review tool writes it.
+  // The summary of a side ('B' or 'W') as the native review tool writes it:
+  // its judged moves.
   function summaryLine(results, side) {
-    var mine = results.filter(function (r) { return r.side === side; });
+    var mine = results.filter(function (r) { return r.side === side && !r.opening; });
     var count = function (verdict) {
       return mine.filter(function (r) { return r.verdict === verdict; }).length;
     };
@@ -406,10 +483,24 @@
     return text;
   }
 
-  // The line of a move as the native review tool writes it.
+  // The line of a move as the native review tool writes it: the verdict,
+  // then ", win in N" (or loss) when the value after the move is proven and,
+  // for a move other than the engine's, " (engine: win in N)" when the
+  // engine's is.
   function resultLine(r) {
-    return pad(r.number, 3) + ' ' + r.side + ' ' + pad(pointText(r.played), 5) + ' ' +
-      pad(pointText(r.engine), 5) + ' ' + pad(r.vp, 6) + ' ' + pad(r.vb, 6) + ' ' + r.verdict;
+    var head = pad(r.number, 3) + ' ' + r.side + ' ' + pad(pointText(r.played), 5) + ' ';
+    if (r.opening) return head + pad('-', 5) + ' ' + pad('-', 6) + ' ' + pad('-', 6) + ' ' + openingComment;
+    var line = head + pad(pointText(r.engine), 5) + ' ' + pad(r.vp, 6) + ' ' + pad(r.vb, 6) + ' ' + r.verdict;
+    if (r.vpPlies > 0) line += ', ' + proofText(r.vp, r.vpPlies);
+    if (r.verdict !== 'engine' && r.vbPlies > 0) line += ' (engine: ' + proofText(r.vb, r.vbPlies) + ')';
+    return line;
+  }
+
+  // The native review tool's note on the record's opening, or null.
+  function openingNote(record) {
+    var n = Math.min(record.opening || 0, record.moves.length);
+    if (n === 0) return null;
+    return (n === 1 ? 'move 1 is' : 'moves 1 to ' + n + ' are') + " the record's opening: not judged";
   }
 
   var review = {
@@ -422,9 +513,12 @@
     summaryLine: summaryLine,
     verdicts: verdicts,
     resultLine: resultLine,
+    openingNote: openingNote,
+    proofText: proofText,
     question: question,
+    scales: scales,
     defaultNodes: 100000,
-    winValue: winValue,
+    defaultSearch: 'strong',
   };
   if (typeof module === 'object' && module.exports) module.exports = review;
   else root.mavikReview = review;

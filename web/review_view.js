@@ -1,10 +1,12 @@
 // The review view: reads a record (pasted or from a file) with review.js,
 // has it reviewed in a worker of its own (worker.js, on a second instance
-// of the engine's module) and shows the game move by move: the position,
-// the move played and the engine's choice, the verdict with both values,
-// and the curve of the values after every move.
+// of the engine's module) by the search chosen and shows the game move by
+// move: the position, the move played and the engine's choice, the verdict
+// with both values and the win distances proven, and the curve of the values
+// after every move. The record's opening stones are shown, not judged.
 //
 //   view.record    the record read (see review.js)
+//   view.search    'strong' or 'deep'; view.scale its values' scale
 //   view.results   the reviewed moves so far, results[k - 1] for move k
 //   view.count     how many moves are reviewed: all, or up to the first five
 //   view.at        the position shown: after move `at` (0, the empty board)
@@ -77,6 +79,7 @@
   // cannot be read is reported and the view stays as it was.
   function startReview() {
     const nodes = Number($('review-nodes').value);
+    const search = $('review-search').value;
     const game = Number($('record-game').value);
     if (!Number.isInteger(nodes) || nodes < 1) {
       showError('The nodes a search must be a whole number from 1.');
@@ -108,13 +111,16 @@
       state: 'running',
       id,
       nodes,
+      search,
+      scale: review.scales[search],
     };
     buildBoard();
     render();
     reviewWorker().postMessage({
       review: id,
-      record: { size: record.size, rule: record.rule, moves: record.moves },
+      record: { size: record.size, rule: record.rule, moves: record.moves, opening: record.opening },
       nodes,
+      search,
     });
   }
 
@@ -177,7 +183,8 @@
     record.moves.slice(0, at).forEach(([x, y], i) => stones.set(y * size + x, i % 2 === 0 ? 'black' : 'white'));
     const played = at > 0 ? record.moves[at - 1] : null;
     const result = at > 0 ? view.results[at - 1] : null;
-    const engine = result ? result.engine : null;
+    const engine = result && !result.opening ? result.engine : null;
+    const opening = new Set(record.moves.slice(0, Math.min(at, record.opening)).map(([x, y]) => y * size + x));
     for (let y = 0; y < size; ++y) {
       for (let x = 0; x < size; ++x) {
         const cell = boardElement.children[y].children[x];
@@ -185,6 +192,7 @@
         const isPlayed = played && played[0] === x && played[1] === y;
         const isEngine = engine && engine[0] === x && engine[1] === y;
         let name = `${x},${y} ${colour || 'empty'}`;
+        if (colour && opening.has(y * size + x)) name += ', opening stone';
         if (isPlayed) name += `, move ${at}`;
         if (isEngine) name += ", engine's choice";
         cell.setAttribute('aria-label', name);
@@ -193,6 +201,7 @@
         point.classList.toggle('white', colour === 'white');
         point.classList.toggle('last', Boolean(isPlayed));
         point.classList.toggle('engine-choice', Boolean(isEngine));
+        point.classList.toggle('opening', Boolean(colour && opening.has(y * size + x)));
       }
     }
     boardElement.dataset.at = at;
@@ -209,15 +218,23 @@
     if (at > view.count) return { line: `${head}: not reviewed, it comes after the five of move ${view.count}.` };
     const result = view.results[at - 1];
     if (!result) return { line: `${head}: not reviewed yet.` };
+    if (result.opening) return { result, line: `${head}: a stone of the record's opening, not judged.` };
     if (result.verdict === 'engine') {
-      return { result, line: `${head}: the engine's choice. Value ${result.vp}.` };
+      return { result, line: `${head}: the engine's choice. Value ${valueText(result.vp, result.vpPlies)}.` };
     }
     return {
       result,
       line:
         `${head}: ${verdictNames[result.verdict]}. The engine chose ${pointText(result.engine)}. ` +
-        `Value played ${result.vp}, of the engine's move ${result.vb}.`,
+        `Value played ${valueText(result.vp, result.vpPlies)}, of the engine's move ` +
+        `${valueText(result.vb, result.vbPlies)}.`,
     };
+  }
+
+  // A value with its win distance where one is proven: "29993 (win in 7)".
+  function valueText(value, plies) {
+    const proof = review.proofText(value, plies);
+    return proof ? `${value} (${proof})` : String(value);
   }
 
   function renderDetails() {
@@ -228,10 +245,11 @@
     verdict.dataset.verdict = result ? result.verdict : '';
     $('review-move').textContent = at === 0 ? `0 of ${record.moves.length}` : `${at} of ${record.moves.length}`;
     $('review-played').textContent = at > 0 ? `${sideName(at % 2 === 1 ? 'B' : 'W')} ${pointText(record.moves[at - 1])}` : '–';
-    $('review-engine').textContent = result ? pointText(result.engine) : '–';
-    $('review-verdict-text').textContent = result ? result.verdict : '–';
-    $('review-vp').textContent = result ? result.vp : '–';
-    $('review-vb').textContent = result ? result.vb : '–';
+    const judged = result && !result.opening ? result : null;
+    $('review-engine').textContent = judged ? pointText(judged.engine) : '–';
+    $('review-verdict-text').textContent = judged ? judged.verdict : result ? 'opening move' : '–';
+    $('review-vp').textContent = judged ? valueText(judged.vp, judged.vpPlies) : '–';
+    $('review-vb').textContent = judged ? valueText(judged.vb, judged.vbPlies) : '–';
     // aria-disabled, not disabled: a button at an end keeps the focus, and
     // with it the arrow keys.
     const ends = { 'review-first': 0, 'review-previous': 0, 'review-next': record.moves.length, 'review-last': record.moves.length };
@@ -243,13 +261,13 @@
 
   // ---- The curve -----------------------------------------------------------
 
-  // Values as drawn: wins found by force at the edges, the rest clamped
-  // inside them.
-  const edge = 200;
+  // Values as drawn, on the search's scale: wins found by force at the
+  // edges, the rest clamped inside them.
   function plotted(value) {
-    if (value >= 512) return edge;
-    if (value <= -512) return -edge;
-    return Math.max(-0.8 * edge, Math.min(0.8 * edge, value));
+    const { won, chart } = view.scale;
+    if (value >= won) return 1;
+    if (value <= -won) return -1;
+    return 0.8 * Math.max(-1, Math.min(1, value / chart));
   }
 
   function renderCurve() {
@@ -257,26 +275,36 @@
     const height = 160;
     const n = Math.max(view.record.moves.length, 1);
     const xOf = (k) => (k / n) * width;
-    const yOf = (v) => height / 2 - (plotted(v) / edge) * (height / 2 - 6);
+    const yOf = (v) => height / 2 - plotted(v) * (height / 2 - 6);
     const element = (name, attributes) => {
       const e = document.createElementNS(svgNS, name);
       for (const [key, value] of Object.entries(attributes)) e.setAttribute(key, value);
       return e;
     };
     curve.replaceChildren();
+    const opening = Math.min(view.record.opening, view.record.moves.length);
+    if (opening > 0) {
+      curve.append(element('rect', { x: 0, y: 0, width: xOf(opening), height, class: 'opening' }));
+    }
     curve.append(element('line', { x1: 0, y1: height / 2, x2: width, y2: height / 2, class: 'axis' }));
     if (view.count < view.record.moves.length) {
       curve.append(element('rect', {
         x: xOf(view.count), y: 0, width: width - xOf(view.count), height, class: 'unreviewed',
       }));
     }
-    const points = [`${xOf(0)},${yOf(0)}`];
-    for (const result of view.results) points.push(`${xOf(result.number)},${yOf(review.blackValue(result))}`);
+    const points = [`${xOf(opening)},${yOf(0)}`];
+    for (const result of view.results) {
+      if (!result.opening) points.push(`${xOf(result.number)},${yOf(review.blackValue(result))}`);
+    }
     curve.append(element('polyline', { points: points.join(' '), class: 'values' }));
     curve.append(element('line', { x1: xOf(view.at), y1: 0, x2: xOf(view.at), y2: height, class: 'current' }));
     const result = view.at > 0 ? view.results[view.at - 1] : null;
-    let label = `Value curve of ${view.results.length} reviewed moves, from black's side`;
-    if (result) {
+    const judged = view.results.filter((r) => !r.opening).length;
+    let label = `Value curve of ${judged} reviewed moves, from black's side`;
+    if (opening > 0) label += `, after the opening of ${opening} ${opening === 1 ? 'stone' : 'stones'}`;
+    if (result && result.opening) {
+      label += `; move ${view.at} is the opening's`;
+    } else if (result) {
       const value = review.blackValue(result);
       curve.append(element('circle', { cx: xOf(view.at), cy: yOf(value), r: 4, class: 'marker' }));
       label += `; after move ${view.at}, ${value}`;
@@ -328,6 +356,13 @@
       list.append(item);
     }
     holder.append(title, list);
+    const note = review.openingNote(view.record);
+    if (note) {
+      const paragraph = document.createElement('p');
+      paragraph.className = 'opening-note';
+      paragraph.textContent = `${note[0].toUpperCase()}${note.slice(1)}.`;
+      holder.append(paragraph);
+    }
   }
 
   function render() {

@@ -7,8 +7,8 @@
 // same module), so that a review leaves the game's engine and its settings
 // as they were; the page gives them a worker of their own, so that a new
 // game, which may replace the game's worker, leaves a review running. Each
-// engine is made when it is first needed. { review: id, record, nodes } starts one and cancels any
-// other; it is answered with { review: id, result } for every reviewed move
+// engine is made when it is first needed. { review: id, record, nodes, search }
+// (search 'strong' or 'deep') starts one and cancels any other; it is answered with { review: id, result } for every reviewed move
 // in order, then { review: id, done: true, questions }, or { review: id,
 // failure }. { cancelReview: id } stops it between two moves.
 'use strict';
@@ -26,7 +26,7 @@ let activeReview = null;
 // reviewed moves.
 const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-async function runReview(id, record, nodes) {
+async function runReview(id, record, nodes, search) {
   activeReview = id;
   try {
     if (!reviewEngine) reviewEngine = createMavikModule();
@@ -41,7 +41,7 @@ async function runReview(id, record, nodes) {
       }
       return answer.out;
     };
-    const reviewer = new mavikReview.Reviewer(record, ask, mavikRules, nodes);
+    const reviewer = new mavikReview.Reviewer(record, ask, mavikRules, nodes, search);
     const count = mavikReview.reviewedCount(mavikRules, record);
     for (let k = 1; k <= count; ++k) {
       await pause();
@@ -60,7 +60,7 @@ async function runReview(id, record, nodes) {
 
 self.onmessage = (event) => {
   if (event.data.review !== undefined) {
-    runReview(event.data.review, event.data.record, event.data.nodes);
+    runReview(event.data.review, event.data.record, event.data.nodes, event.data.search);
     return;
   }
   if (event.data.cancelReview !== undefined) {

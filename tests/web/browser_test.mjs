@@ -1,13 +1,16 @@
 // The page in headless Chromium, played as a person would: cells are found by
 // their accessible names and clicked. Every reply of the engine must be a free
 // point, a five must end the game, a take-back must restore the position, and
-// a click on a taken point or while the engine thinks must change nothing. In
-// the deep search each reply's notice tells the depth reached. The review
-// view, given a record, must show every move as build/mavik-review reviews
-// it, stepped through by button and by key. A screenshot of each final board
-// is kept under the build folder.
+// a click on a taken point or while the engine thinks must change nothing. The
+// strong search is the page's default; in it and in the deep search each
+// reply's notice tells the depth reached (and, in the strong search, its
+// principal variation and any win it proves). The review view, given a
+// record, must show every move as build/mavik-review reviews it in the
+// search chosen (the strong one by default), the record's opening stones
+// unjudged, stepped through by button and by key. A screenshot of each final
+// board is kept under the build folder.
 //
-//   node tests/web/browser_test.mjs [--module-dir build-web/web] [--artifacts build/web-test]
+//   node tests/web/browser_test.mjs [--module-dir build-web/web] [--artifacts build/web-test] [--review build/mavik-review]
 // The browser: $MAVIK_CHROMIUM, else chromium on the PATH.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -26,6 +29,7 @@ const { values: options } = parseArgs({
   options: {
     'module-dir': { type: 'string', default: path.join(root, 'build-web/web') },
     artifacts: { type: 'string', default: path.join(root, 'build/web-test') },
+    review: { type: 'string', default: path.join(root, 'build/mavik-review') },
   },
 });
 
@@ -406,66 +410,133 @@ test('15 lines, exactly five, the player first: a game against the engine itself
   await page.close();
 });
 
-// The deep search at the shortest time: its replies are free points whatever
-// depth the time allows, each with a notice of the depth reached; it holds
-// across a take-back, and the next game with the levels is played with them
-// by the same engine.
-test('15 lines, deep search, the player first: depth notices, a take-back, then the levels', async () => {
+test('the strong search is the default: the choice shown, no instant moves, and the game it starts', async () => {
   const { page, errors } = await openPage();
   await page.waitForFunction(() => document.getElementById('board').dataset.phase === 'human', {
     timeout: replyTimeout,
   });
-  const text = (id) => page.$eval(`#${id}`, (e) => e.textContent);
-  const lastNotice = () => page.$eval('#notices li:last-child', (e) => e.textContent);
-  const depthNotice = /^Move (\d+) at (\d+),(\d+): depth (\d+), value -?\d+, \d+ nodes(, value -?\d+)?$/;
-
-  // Deep search has no instant moves: choosing it moves the time off Instant.
-  await page.select('#time', '0');
-  await page.select('#search', '1');
-  assert.equal(await page.$eval('#time', (e) => e.value), '500');
+  assert.equal(await page.$eval('#search', (e) => e.value), '2');
+  assert.match(await page.$eval('#search option:checked', (e) => e.textContent), /^Strong search/);
   assert.equal(await page.$eval('#time option[value="0"]', (e) => e.disabled), true);
-  await page.select('#search', '0');
-  assert.equal(await page.$eval('#time option[value="0"]', (e) => e.disabled), false);
+  assert.match(await page.$eval('#status', (e) => e.textContent), /strong search\. Your move/);
+  assert.equal(await page.$eval('#review-search', (e) => e.value), 'strong');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
 
-  let now = await startGame(page, { size: 15, rule: 1, time: 500, first: 'human', search: 1 });
-  assert.match(now.status, /deep search\. Your move/);
-  assert.equal(await text('level'), '–', 'no level in the deep search');
-  const player = makePlayer(5);
+// The deep and the strong search at the shortest time: their replies are
+// free points whatever depth the time allows, each with a notice of the
+// depth reached (the strong search's with its principal variation, from the
+// move played, and a proven win or loss); the search holds across a
+// take-back, and the next game with the levels is played with them by the
+// same engine.
+const depthNotice = new RegExp(
+  '^Move (\\d+) at (\\d+),(\\d+): depth (\\d+(?: \\(partial\\))?), value -?\\d+(, (?:win|loss) in \\d+)?, \\d+ nodes' +
+    '(, pv((?: \\d+,\\d+)+))?(, value -?\\d+)?$',
+);
+for (const search of [
+  { value: 1, name: 'deep search', pv: false },
+  { value: 2, name: 'strong search', pv: true },
+]) {
+  test(`15 lines, ${search.name}, the player first: depth notices, a take-back, then the levels`, async () => {
+    const { page, errors } = await openPage();
+    await page.waitForFunction(() => document.getElementById('board').dataset.phase === 'human', {
+      timeout: replyTimeout,
+    });
+    const text = (id) => page.$eval(`#${id}`, (e) => e.textContent);
+    const lastNotice = () => page.$eval('#notices li:last-child', (e) => e.textContent);
 
-  const deepReply = async (x, y) => {
-    const moves = (await readBoard(page)).flat().filter((name) => !isEmpty(name)).length;
-    const { now: after, reply } = await playMove(page, x, y, 'black');
-    assert.equal(after.phase, 'human', after.status);
-    const notice = depthNotice.exec(await lastNotice());
-    assert.ok(notice, `no depth notice: ${await lastNotice()}`);
-    assert.deepEqual(notice.slice(1, 4).map(Number), [moves + 2, ...reply], "the notice names the engine's move");
-    assert.equal(await text('depth'), notice[4]);
-    assert.match(after.status, new RegExp(`^The engine played ${reply[0]},${reply[1]} at depth ${notice[4]}\\. Your move\\.$`));
-    assert.match(await text('value'), /^-?\d+$/);
-    assert.equal(await text('level'), '–');
-  };
-  await deepReply(7, 7);
-  await deepReply(...player(await readBoard(page)));
+    // The deep and the strong search have no instant moves: choosing one
+    // moves the time off Instant.
+    await page.select('#search', '0');
+    assert.equal(await page.$eval('#time option[value="0"]', (e) => e.disabled), false);
+    await page.select('#time', '0');
+    await page.select('#search', String(search.value));
+    assert.equal(await page.$eval('#time', (e) => e.value), '500');
+    assert.equal(await page.$eval('#time option[value="0"]', (e) => e.disabled), true);
 
-  // A take-back rebuilds the engine's position; it searches deep still.
-  const beforeMove = await readBoard(page);
-  const [tx, ty] = player(beforeMove);
-  await deepReply(tx, ty);
-  await page.click('#take-back');
-  assert.deepEqual(await readBoard(page), beforeMove);
-  await deepReply(tx, ty);
+    let now = await startGame(page, { size: 15, rule: 1, time: 500, first: 'human', search: search.value });
+    assert.match(now.status, new RegExp(`${search.name}\\. Your move`));
+    assert.equal(await text('level'), '–', `no level in the ${search.name}`);
+    const player = makePlayer(5);
 
-  // The same engine, a new game with the levels: level 0 and no depth.
-  now = await startGame(page, { size: 15, rule: 1, time: 0, first: 'human', search: 0 });
-  assert.doesNotMatch(now.status, /deep/);
-  assert.equal(await text('depth'), '–');
-  assert.equal(await text('level'), '0');
-  await playMove(page, 7, 7, 'black');
-  await playMove(page, ...player(await readBoard(page)), 'black');
-  assert.doesNotMatch(await page.$eval('#notices', (e) => e.textContent), /depth/);
-  assert.equal(await text('depth'), '–');
-  assert.equal(await text('level'), '0');
-  await page.screenshot({ path: path.join(options.artifacts, 'deep-search-15.png') });
+    const deepReply = async (x, y) => {
+      const moves = (await readBoard(page)).flat().filter((name) => !isEmpty(name)).length;
+      const { now: after, reply } = await playMove(page, x, y, 'black');
+      assert.equal(after.phase, 'human', after.status);
+      const notice = depthNotice.exec(await lastNotice());
+      assert.ok(notice, `no depth notice: ${await lastNotice()}`);
+      assert.deepEqual(notice.slice(1, 4).map(Number), [moves + 2, ...reply], "the notice names the engine's move");
+      const [, , , , depth, proof, , pv] = notice;
+      assert.equal(await text('depth'), depth);
+      if (search.pv) {
+        assert.ok(pv, `no principal variation: ${notice[0]}`);
+        assert.equal(pv.trim().split(' ')[0], `${reply[0]},${reply[1]}`, 'the variation starts with the move played');
+      } else {
+        assert.equal(pv, undefined);
+      }
+      const plies = proof ? ` \\(a ${proof.slice(2)} plies\\)` : '';
+      const shownDepth = depth.replace('(', '\\(').replace(')', '\\)');
+      assert.match(after.status, new RegExp(`^The engine played ${reply[0]},${reply[1]} at depth ${shownDepth}${plies}\\. Your move\\.$`));
+      assert.match(await text('value'), /^-?\d+( \((win|loss) in \d+\))?$/);
+      assert.equal(await text('level'), '–');
+    };
+    await deepReply(7, 7);
+    await deepReply(...player(await readBoard(page)));
+
+    // A take-back rebuilds the engine's position; it searches as before.
+    const beforeMove = await readBoard(page);
+    const [tx, ty] = player(beforeMove);
+    await deepReply(tx, ty);
+    await page.click('#take-back');
+    assert.deepEqual(await readBoard(page), beforeMove);
+    await deepReply(tx, ty);
+
+    // The same engine, a new game with the levels: level 0 and no depth.
+    now = await startGame(page, { size: 15, rule: 1, time: 0, first: 'human', search: 0 });
+    assert.doesNotMatch(now.status, /search/);
+    assert.equal(await text('depth'), '–');
+    assert.equal(await text('level'), '0');
+    await playMove(page, 7, 7, 'black');
+    await playMove(page, ...player(await readBoard(page)), 'black');
+    assert.doesNotMatch(await page.$eval('#notices', (e) => e.textContent), /depth/);
+    assert.equal(await text('depth'), '–');
+    assert.equal(await text('level'), '0');
+    await page.screenshot({ path: path.join(options.artifacts, `${search.name.replace(' ', '-')}-15.png`) });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+}
+
+// A game the strong search wins: the player's stones stand apart on the
+// lower rows, so the engine builds its threats in peace, and before its five
+// a reply of it proves the win (at the latest its open four, a win in 3):
+// the Value row, the status and the notice show the distance.
+test('the strong search: a proven win shown with its distance', async () => {
+  const { page, errors } = await openPage();
+  await page.waitForFunction(() => document.getElementById('board').dataset.phase === 'human', {
+    timeout: replyTimeout,
+  });
+  let now = await startGame(page, { size: 15, rule: 1, time: 500, first: 'human', search: 2 });
+  const apart = [];
+  for (const y of [14, 12, 10]) for (let x = 0; x < 15; x += 2) apart.push([x, y]);
+  let proven = null;
+  for (const [x, y] of apart) {
+    if (now.phase === 'over') break;
+    if (!isEmpty((await readBoard(page))[y][x])) continue;
+    ({ now } = await playMove(page, x, y, 'black'));
+    const value = await page.$eval('#value', (e) => e.textContent);
+    if (proven === null && /\(win in \d+\)$/.test(value)) {
+      proven = { value, status: now.status, notice: await page.$eval('#notices li:last-child', (e) => e.textContent) };
+    }
+  }
+  assert.equal(now.result, 'lost', now.status);
+  assert.ok(proven, 'no reply proved its win before the five');
+  const plies = /^29\d{3} \(win in (\d+)\)$/.exec(proven.value);
+  assert.ok(plies, proven.value);
+  assert.equal(Number(proven.value.slice(0, 5)), 30000 - Number(plies[1]));
+  assert.match(proven.status, new RegExp(`\\(a win in ${plies[1]} plies\\)\\. Your move\\.$`));
+  assert.match(proven.notice, new RegExp(`, win in ${plies[1]}, \\d+ nodes, pv \\d+,\\d+`));
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -473,18 +544,42 @@ test('15 lines, deep search, the player first: depth notices, a take-back, then 
 // ---- The review view ------------------------------------------------------
 
 // The native review tool's lines for a record: { moves: [{ number, side,
-// played, engine, vp, vb, verdict }], sides: [black's summary, white's] }.
-function nativeReview(record, nodes) {
-  const tool = path.join(root, 'build/mavik-review');
+// played, engine, vp, vb, verdict, opening }], sides: [black's summary,
+// white's] }; vp and vb carry the win distances the line gives, as the page
+// shows them ("29993 (win in 7)"), and an opening stone has engine, values
+// and verdict '–', 'opening move'.
+function nativeReview(record, nodes, search = 'strong') {
+  const tool = options.review;
   if (!fs.existsSync(tool)) {
     assert.fail(`${tool} is missing: build it first (cmake --build build --target mavik-review)`);
   }
-  const text = execFileSync(tool, ['--nodes', String(nodes), record], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  const text = execFileSync(tool, ['--search', search, '--nodes', String(nodes), record], {
+    encoding: 'utf8',
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
   const moves = [];
   for (const line of text.split('\n')) {
-    const m = /^ *(\d+) ([BW]) +(\d+,\d+) +(\d+,\d+) +(-?\d+) +(-?\d+) (.+)$/.exec(line);
+    const opening = /^ *(\d+) ([BW]) +(\d+,\d+) +- +- +- opening move$/.exec(line);
+    if (opening) {
+      const [, number, side, played] = opening;
+      moves.push({ number: Number(number), side, played, engine: '–', vp: '–', vb: '–', verdict: 'opening move', opening: true });
+      continue;
+    }
+    const m = /^ *(\d+) ([BW]) +(\d+,\d+) +(\d+,\d+) +(-?\d+) +(-?\d+) ([a-z ]+?)(?:, ((?:win|loss) in \d+))?(?: \(engine: ((?:win|loss) in \d+)\))?$/.exec(line);
     if (m) {
-      moves.push({ number: Number(m[1]), side: m[2], played: m[3], engine: m[4], vp: m[5], vb: m[6], verdict: m[7] });
+      const [, number, side, played, engine, vp, vb, verdict, proof, engineProof] = m;
+      const shown = (value, distance) => (distance ? `${value} (${distance})` : value);
+      moves.push({
+        number: Number(number),
+        side,
+        played,
+        engine,
+        vp: shown(vp, proof),
+        vb: shown(vb, verdict === 'engine' ? proof : engineProof),
+        black: side === 'B' ? Number(vp) : -Number(vp),
+        verdict,
+        opening: false,
+      });
     }
   }
   const sides = text.split('\n').filter((line) => /^(black|white): /.test(line));
@@ -518,6 +613,7 @@ const shownMove = (page) =>
       vb: text('review-vb'),
       line: text('review-verdict'),
       stones: cells.filter((name) => !/ empty/.test(name)).length,
+      openingStones: cells.filter((name) => name.includes(', opening stone')).length,
       playedCells: cells.filter((name) => /, move \d+/.test(name)),
       engineCells: cells.filter((name) => name.endsWith(", engine's choice")),
       curve: document.getElementById('review-curve').getAttribute('aria-label'),
@@ -532,14 +628,16 @@ async function setField(page, selector, value) {
   }, value);
 }
 
-// Every move shown as the native tool reviewed it: the stones, the played
-// move and the engine's choice marked on the board, the verdict, both values
-// and the curve's mark.
-function assertShows(shown, expected, moveCount) {
+// Every move shown as the native tool reviewed it: the stones (the
+// opening's named so), the played move and the engine's choice marked on the
+// board, the verdict, both values with their win distances and the curve's
+// mark; an opening stone with no engine's choice, values or mark.
+function assertShows(shown, expected, moveCount, opening) {
   const k = expected.number;
   assert.equal(shown.at, k);
   assert.equal(shown.move, `${k} of ${moveCount}`);
   assert.equal(shown.stones, k, `${k} stones after move ${k}`);
+  assert.equal(shown.openingStones, Math.min(k, opening), `the opening's stones after move ${k}`);
   const side = expected.side === 'B' ? 'black' : 'white';
   assert.equal(shown.played, `${side} ${expected.played}`);
   assert.deepEqual(
@@ -547,22 +645,35 @@ function assertShows(shown, expected, moveCount) {
     { engine: expected.engine, verdict: expected.verdict, vp: expected.vp, vb: expected.vb },
     `move ${k}`,
   );
+  assert.ok(shown.line.startsWith(`Move ${k}, ${side} ${expected.played}: `), shown.line);
+  if (expected.opening) {
+    assert.deepEqual(shown.playedCells, [`${expected.played} ${side}, opening stone, move ${k}`]);
+    assert.deepEqual(shown.engineCells, []);
+    assert.match(shown.line, /: a stone of the record's opening, not judged\.$/);
+    assert.ok(shown.curve.endsWith(`; move ${k} is the opening's`), shown.curve);
+    assert.equal(shown.markers, 0);
+    return;
+  }
   const sameMove = expected.engine === expected.played;
   assert.deepEqual(shown.playedCells, [`${expected.played} ${side}, move ${k}${sameMove ? ", engine's choice" : ''}`]);
   assert.deepEqual(shown.engineCells, [sameMove ? `${expected.played} ${side}, move ${k}, engine's choice` : `${expected.engine} empty, engine's choice`]);
-  assert.ok(shown.line.startsWith(`Move ${k}, ${side} ${expected.played}: `), shown.line);
-  if (sameMove) assert.match(shown.line, /the engine's choice/);
-  else assert.ok(shown.line.includes(`The engine chose ${expected.engine}.`), shown.line);
-  const black = expected.side === 'B' ? Number(expected.vp) : -Number(expected.vp);
-  assert.ok(shown.curve.endsWith(`after move ${k}, ${black}`), shown.curve);
+  if (sameMove) {
+    assert.ok(shown.line.endsWith(`the engine's choice. Value ${expected.vp}.`), shown.line);
+  } else {
+    assert.ok(shown.line.includes(`The engine chose ${expected.engine}. Value played ${expected.vp}, of the engine's move ${expected.vb}.`), shown.line);
+  }
+  assert.ok(shown.curve.endsWith(`after move ${k}, ${expected.black}`), shown.curve);
   assert.equal(shown.markers, 1);
 }
 
 test('the review view: a record pasted and a list from a file, reviewed as the native tool reviews them', async () => {
   const nodes = 3000;
   const recordPath = path.join(root, 'tests/web/review_game.sgf');
+  // The record's first three stones are its opening.
+  const opening = 3;
   const expected = nativeReview(recordPath, nodes);
   const moveCount = expected.moves.length;
+  assert.deepEqual(expected.moves.map((m) => m.opening).indexOf(false), opening);
   const { page, errors } = await openPage();
   await page.waitForFunction(() => document.getElementById('board').dataset.phase === 'human', {
     timeout: replyTimeout,
@@ -576,7 +687,10 @@ test('the review view: a record pasted and a list from a file, reviewed as the n
   const status = await page.$eval('#review-status', (e) => e.textContent);
   assert.match(status, new RegExp(`^Reviewed ${moveCount} moves \\(SGF, 15 × 15, rule 0, ${moveCount} moves\\)\\.$`));
   assert.deepEqual(await page.$$eval('#review-summary li', (items) => items.map((i) => i.textContent)), expected.sides);
+  assert.equal(await page.$eval('#review-summary .opening-note', (e) => e.textContent),
+    "Moves 1 to 3 are the record's opening: not judged.");
   assert.equal(await page.$eval('#review-verdict', (e) => e.getAttribute('aria-live')), 'polite');
+  assert.equal(await page.$$eval('#review-curve rect.opening', (r) => r.length), 1);
 
   // From the first position, forward by button and by arrow key in turn.
   await page.click('#review-first');
@@ -592,7 +706,7 @@ test('the review view: a record pasted and a list from a file, reviewed as the n
       await page.focus('#review-board');
       await page.keyboard.press('ArrowRight');
     }
-    assertShows(await shownMove(page), move, moveCount);
+    assertShows(await shownMove(page), move, moveCount, opening);
   }
   // At the end the next button and the key do nothing.
   await page.click('#review-next');
@@ -603,16 +717,16 @@ test('the review view: a record pasted and a list from a file, reviewed as the n
   await page.focus('#review-previous');
   await page.keyboard.press('ArrowLeft');
   await page.keyboard.press('ArrowLeft');
-  assertShows(await shownMove(page), expected.moves[moveCount - 3], moveCount);
+  assertShows(await shownMove(page), expected.moves[moveCount - 3], moveCount, opening);
   await page.click('#review-previous');
-  assertShows(await shownMove(page), expected.moves[moveCount - 4], moveCount);
+  assertShows(await shownMove(page), expected.moves[moveCount - 4], moveCount, opening);
   await page.keyboard.press('Home');
   assert.equal((await shownMove(page)).at, 0);
   await page.keyboard.press('End');
-  assertShows(await shownMove(page), expected.moves[moveCount - 1], moveCount);
+  assertShows(await shownMove(page), expected.moves[moveCount - 1], moveCount, opening);
   await page.click('#review-first');
   await page.keyboard.press('ArrowDown');
-  assertShows(await shownMove(page), expected.moves[0], moveCount);
+  assertShows(await shownMove(page), expected.moves[0], moveCount, opening);
   await page.screenshot({ path: path.join(options.artifacts, 'review-15.png') });
 
   // A record that cannot be read is reported, and nothing else changes.
@@ -641,18 +755,28 @@ test('the review view: a record pasted and a list from a file, reviewed as the n
   assert.equal(await reviewState(page), 'running');
   await setField(page, '#review-nodes', String(nodes));
 
-  // The same game as x,y lines from a file: the same review.
+  // The same game as x,y lines from a file, in the deep search: a list
+  // marks no opening, so every move is judged, as the native tool judges it.
+  await page.select('#review-search', 'deep');
   const moves = expected.moves.map((m) => m.played).join('\n') + '\n';
   const listPath = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mavik-review-')), 'game.txt');
   fs.writeFileSync(listPath, moves);
+  const listed = nativeReview(listPath, nodes, 'deep');
+  assert.equal(listed.moves.length, moveCount);
+  assert.ok(listed.moves.every((m) => !m.opening));
   await (await page.$('#record-file')).uploadFile(listPath);
   await page.waitForFunction(() => document.getElementById('review-error').textContent === '' &&
     document.getElementById('review-status').textContent.includes('plain'), { timeout: replyTimeout });
   await waitForReview(page);
   assert.equal(await page.$eval('#record-text', (e) => e.value), moves);
+  await page.click('#review-first');
+  await page.click('#review-next');
+  assertShows(await shownMove(page), listed.moves[0], moveCount, 0);
   await page.click('#review-last');
-  assertShows(await shownMove(page), expected.moves[moveCount - 1], moveCount);
-  assert.deepEqual(await page.$$eval('#review-summary li', (items) => items.map((i) => i.textContent)), expected.sides);
+  assertShows(await shownMove(page), listed.moves[moveCount - 1], moveCount, 0);
+  assert.deepEqual(await page.$$eval('#review-summary li', (items) => items.map((i) => i.textContent)), listed.sides);
+  assert.equal(await page.$$eval('#review-summary .opening-note', (e) => e.length), 0);
+  assert.equal(await page.$$eval('#review-curve rect.opening', (r) => r.length), 0);
   fs.rmSync(path.dirname(listPath), { recursive: true, force: true });
 
   // The review left the game alone.

@@ -1,7 +1,8 @@
 // The annotated game that mavik-review writes, read back by a common SGF
 // parser (@sabaki/sgf, as viewers read it): the game's moves on the main
-// line, each with its review line as comment, and the engine's choice as a
-// variation wherever it differs from the move played.
+// line, each with its review line as comment (the opening's stones with
+// c-gomoku-cli's "opening move"), and the engine's choice as a variation
+// wherever it differs from the move played.
 //
 //     node tests/web/review_sgf_test.mjs [--review build/mavik-review]
 import assert from 'node:assert/strict';
@@ -22,10 +23,12 @@ const { values: options } = parseArgs({
 // "x,y" of the engine from an SGF point ("hh": x from a, y from a).
 const cell = (point) => `${point.charCodeAt(0) - 97},${point.charCodeAt(1) - 97}`;
 
-function review(record, nodes) {
+function review(record, nodes, search) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'mavik-review-sgf-'));
   const out = path.join(folder, 'review.sgf');
-  const run = spawnSync(options.review, ['--nodes', String(nodes), '--sgf', out, record], { encoding: 'utf8' });
+  const run = spawnSync(options.review, ['--search', search, '--nodes', String(nodes), '--sgf', out, record], {
+    encoding: 'utf8',
+  });
   assert.equal(run.status, 0, `mavik-review failed:\n${run.stderr}`);
   const text = fs.readFileSync(out, 'utf8');
   fs.rmSync(folder, { recursive: true });
@@ -33,12 +36,13 @@ function review(record, nodes) {
   return { text, lines };
 }
 
-for (const [name, record, size, rule] of [
-  ['a 15x15 game under rule 0', 'tests/review/blunder_15.sgf', '15', '0'],
-  ['a 20x20 game under rule 1', 'tests/review/long_20_exactly_five.sgf', '20', '1'],
+for (const [name, record, size, rule, search] of [
+  ['a 15x15 game under rule 0, the strong search', 'tests/review/blunder_15.sgf', '15', '0', 'strong'],
+  ['a 20x20 game under rule 1, the strong search', 'tests/review/long_20_exactly_five.sgf', '20', '1', 'strong'],
+  ['a 15x15 game under rule 0, the deep search', 'tests/review/blunder_15.sgf', '15', '0', 'deep'],
 ]) {
   test(name, () => {
-    const { text, lines } = review(path.join(root, record), 3000);
+    const { text, lines } = review(path.join(root, record), 3000, search);
     const games = sgf.parse(text);
     assert.equal(games.length, 1);
     const first = games[0];
@@ -60,16 +64,18 @@ for (const [name, record, size, rule] of [
       assert.equal(Number(number), i + 1);
       assert.equal(m.colour, colour);
       assert.equal(m.move, played);
-      assert.equal(m.comment, lines[i], `comment of move ${i + 1}`);
+      const opening = lines[i].endsWith(' opening move');
+      assert.equal(m.comment, opening ? 'opening move' : lines[i], `comment of move ${i + 1}`);
+      assert.equal(opening, i < 3, `the record's opening is its first three stones (move ${i + 1})`);
     });
     // A variation with the engine's move beside every move that is not it.
     let at = first.data.B || first.data.W ? first : first.children[0];
     let parent = first.data.B || first.data.W ? null : first;
     lines.forEach((line, i) => {
-      const [, , colour, played, engine] = line.match(/^ *(\d+) ([BW]) +(\d+,\d+) +(\d+,\d+)/);
+      const [, , colour, played, engine] = line.match(/^ *(\d+) ([BW]) +(\d+,\d+) +(\d+,\d+|-)/);
       const siblings = parent ? parent.children : [at];
       const others = siblings.filter((s) => s !== at).map((s) => cell((s.data[colour] || [])[0] || '``'));
-      if (played === engine) {
+      if (played === engine || engine === '-') {
         assert.deepEqual(others, [], `no variation at move ${i + 1}`);
       } else {
         assert.deepEqual(others, [engine], `the engine's move beside move ${i + 1}`);

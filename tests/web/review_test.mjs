@@ -1,9 +1,11 @@
 // The review of web/review.js: its reading of records in the three formats
-// (and its messages for records it cannot review), and its review run on the
-// WebAssembly module, move for move the native review tool's. The records
-// reviewed are the committed game and forms of it: as PSQ on a larger board,
-// under the other rule, as a list that goes on after the five, and as the
-// second game of a file with variations.
+// (the opening an SGF record marks, and its messages for records it cannot
+// review), and its review run on the WebAssembly module in the strong and
+// the deep search, move for move the native review tool's. The records
+// reviewed are the committed game (its first three stones c-gomoku-cli's
+// opening) and forms of it: as PSQ on a larger board, under the other rule,
+// as a list that goes on after the five, and as the second game of a file
+// with variations.
 //
 //   node tests/web/review_test.mjs --module build-web/web/mavik.js --review build/mavik-review
 import { test } from 'node:test';
@@ -50,10 +52,12 @@ test('SGF: size, rule, moves from a..; the game chosen by number; the main line 
   assert.equal(game.moves.length, 29);
   assert.deepEqual(game.moves.slice(0, 3), [[7, 7], [9, 9], [10, 10]]);
   assert.deepEqual(game.moves[28], [8, 10]);
+  assert.equal(game.opening, 3);
 
   const file = '(;GM[4]SZ[20]RU[1];B[jj]C[a [note\\] here];W[kk])\n\n(;GM[4]SZ[17];B[aa];W[qq];B[pa])\n';
   const first = review.parseRecord(file);
   assert.deepEqual([first.size, first.rule, first.moves, first.games, first.game], [20, 1, [[9, 9], [10, 10]], 2, 1]);
+  assert.equal(first.opening, 0, 'another comment marks no opening');
   const second = review.parseRecord(file, { game: 2 });
   assert.deepEqual([second.size, second.rule, second.moves], [17, 0, [[0, 0], [16, 16], [15, 0]]]);
   assert.match(readError(file, { game: 3 }), /no game 3.*2 games/);
@@ -62,6 +66,17 @@ test('SGF: size, rule, moves from a..; the game chosen by number; the main line 
   assert.equal(review.parseRecord('(;GM[4];B[hh])').size, 15);
   const branched = review.parseRecord('(;GM[4]SZ[15];B[hh];W[ii](;B[jj];W[kk](;B[ll])(;B[aa]))(;B[bb]))');
   assert.deepEqual(branched.moves, [[7, 7], [8, 8], [9, 9], [10, 10], [11, 11]]);
+
+  // The opening: the moves from the first whose node has the comment
+  // "opening move", before or after the move; a mark later on counts not.
+  const openings = [
+    ['(;GM[4]SZ[15];C[opening move]B[hh];W[ii]C[ opening move ];B[jj]C[12ms];W[kk]C[opening move])', 2],
+    ['(;GM[4]SZ[15];B[hh];W[ii]C[opening move])', 0],
+    ['(;GM[4]SZ[15];B[hh]C[opening move])', 1],
+  ];
+  for (const [text, opening] of openings) assert.equal(review.parseRecord(text).opening, opening, text);
+  assert.equal(review.parseRecord('7,7\n8,8\n').opening, 0);
+  assert.equal(review.parseRecord('Piskvorky 15x15, 11:11, 0\n8,8,0\n').opening, 0);
 });
 
 test('PSQ: moves from 1, ending at the first other line; plain lists on the chosen board', () => {
@@ -99,7 +114,21 @@ test('records that cannot be reviewed are refused with a message saying why', ()
   assert.match(readError('Piskvorky 15x15, 11:11, 0\n'), /no moves/);
 });
 
-test('verdicts from the two values', () => {
+test('verdicts from the two values, on the scale of each search', () => {
+  const strong = review.scales.strong;
+  for (const [vb, vp, verdict] of [
+    [150, -50, 'inaccuracy'],
+    [150, -51, 'mistake'],
+    [300, -300, 'mistake'],
+    [300, -301, 'blunder'],
+    [1200, 300, 'blunder'],
+    [29000, 28999, 'missed win'],
+    [29983, 29983, 'good'],
+    [-28999, -29000, 'lost'],
+  ]) {
+    assert.equal(review.judge(vb, vp, strong), verdict, `strong: Vb ${vb}, Vp ${vp}`);
+  }
+  assert.equal(review.judge(100, -512, review.scales.deep), 'lost');
   const cases = [
     [600, 100, 'missed win'],
     [512, 511, 'missed win'],
@@ -125,11 +154,11 @@ const engine = await createModule({ wasmBinary });
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'mavik-review-test-'));
 process.on('exit', () => fs.rmSync(tmp, { recursive: true, force: true }));
 
-function nativeLines(text, nodes, args = []) {
+function nativeLines(text, nodes, args = [], search = 'strong') {
   assert.ok(fs.existsSync(options.review), `${options.review} is missing: build it first (cmake --build build --target mavik-review)`);
   const file = path.join(tmp, 'record');
   fs.writeFileSync(file, text);
-  const out = execFileSync(options.review, ['--nodes', String(nodes), ...args, file], {
+  const out = execFileSync(options.review, ['--search', search, '--nodes', String(nodes), ...args, file], {
     encoding: 'utf8',
     stdio: ['ignore', 'pipe', 'ignore'],
   });
@@ -137,27 +166,40 @@ function nativeLines(text, nodes, args = []) {
 }
 
 // The module's review as the native tool's lines: one a reviewed move, the
-// note of moves after a five, the summaries.
-function moduleLines(record, nodes) {
-  const reviewer = new review.Reviewer(record, (text) => engine.feed(text).out, rules, nodes);
+// notes of the opening and of moves after a five, the summaries.
+function moduleLines(record, nodes, search) {
+  const reviewer = new review.Reviewer(record, (text) => engine.feed(text).out, rules, nodes, search);
   const count = review.reviewedCount(rules, record);
   const results = [];
   for (let k = 1; k <= count; ++k) results.push(reviewer.move(k));
   const lines = results.map(review.resultLine);
+  const opening = review.openingNote(record);
+  if (opening) lines.push(opening);
   if (count < record.moves.length) lines.push(`game goes on after a five at move ${count}: reviewed up to it`);
   return [...lines, review.summaryLine(results, 'B'), review.summaryLine(results, 'W')];
 }
 
-function assertSameReview(text, nodes, readOptions = {}, args = []) {
+function assertSameReview(text, nodes, readOptions = {}, args = [], search = 'strong') {
   const record = review.parseRecord(text, readOptions);
-  const native = nativeLines(text, nodes, args).filter((line) => !line.startsWith('move colour'));
-  assert.deepEqual(moduleLines(record, nodes), native);
+  const native = nativeLines(text, nodes, args, search).filter((line) => !line.startsWith('move colour'));
+  assert.deepEqual(moduleLines(record, nodes, search), native);
   return native;
 }
 
-test('the committed game, on the module as by the native tool', () => {
-  const lines = assertSameReview(gameText, 3000);
-  assert.ok(lines.some((line) => / (mistake|inaccuracy|lost|blunder|missed win)$/.test(line)), 'some move is found wanting');
+test('the committed game, on the module as by the native tool, in either search', () => {
+  for (const search of ['strong', 'deep']) {
+    const lines = assertSameReview(gameText, 3000, {}, [], search);
+    assert.ok(lines.some((line) => / (mistake|inaccuracy|lost|blunder|missed win)(,|$| \()/.test(line)),
+      `${search}: some move is found wanting`);
+    assert.deepEqual(lines.slice(0, 3), [
+      '  1 B   7,7     -      -      - opening move',
+      '  2 W   9,9     -      -      - opening move',
+      '  3 B 10,10     -      -      - opening move',
+    ]);
+    assert.ok(lines.includes("moves 1 to 3 are the record's opening: not judged"));
+    // The last move is the five: a win in 1 on the search's scale.
+    assert.match(lines[28], new RegExp(` ${review.scales[search].win - 1} +-?\\d+ \\w[\\w ]*, win in 1( \\(|$)`));
+  }
 });
 
 test('the game under exactly five, and at a larger budget', () => {
@@ -165,10 +207,11 @@ test('the game under exactly five, and at a larger budget', () => {
   assertSameReview(sgf(game.moves.slice(0, 16)), 20000);
 });
 
-test('the game as PSQ on 20 lines, moved off the centre, under either rule', () => {
+test('the game as PSQ on 20 lines, moved off the centre, under either rule, in either search', () => {
   const psq = `Piskvorky 20x20, 11:11, 0\n${game.moves.map(([x, y]) => `${x + 4},${y + 2},100`).join('\n')}\n-1\n`;
   assertSameReview(psq, 3000);
   assertSameReview(psq, 3000, { rule: 1 }, ['--rule', '1']);
+  assertSameReview(psq, 3000, { rule: 1 }, ['--rule', '1'], 'deep');
 });
 
 test('a list that goes on after the five: reviewed up to it', () => {
