@@ -29,22 +29,29 @@ bool is_five(int32_t run, int32_t rule) { return rule == 0 ? run >= 5 : run == 5
 // A stone a step further from five: what the best next stone makes, less one.
 pattern one_step_back(pattern p) {
     switch (p) {
-        case open_four: return open_three;
-        case closed_four: return closed_three;
-        case open_three: return open_two;
-        case closed_three: return closed_two;
-        case open_two: return open_one;
+        case open_four:
+            return open_three;
+        case closed_four:
+            return closed_three;
+        case open_three:
+            return open_two;
+        case closed_three:
+            return closed_two;
+        case open_two:
+            return open_one;
         case closed_two:
         case open_one:
-        case closed_one: return closed_one;
-        default: return dead;
+        case closed_one:
+            return closed_one;
+        default:
+            return dead;
     }
 }
 
 // What the line is worth to the side with its stone in the middle (which
 // must be own), memoised over the ten other cells in base 3.
 class line_reader {
-public:
+   public:
     explicit line_reader(int32_t rule) : rule_(rule), memo_(59049, 0xff) {}
 
     pattern read(line& l) {
@@ -55,7 +62,7 @@ public:
         return p;
     }
 
-private:
+   private:
     static int32_t index_of(const line& l) {
         int32_t index = 0;
         for (int32_t i = line_cells - 1; i >= 0; --i)
@@ -160,7 +167,8 @@ cell_class combine_patterns(const uint8_t p[4]) {
     }
     if (n[open_three] >= 2) return c_three_three;
     if (n[open_three] == 1) return more ? c_three_plus : c_three;
-    if (n[closed_three] >= 2 || (n[closed_three] == 1 && n[open_two] > 0)) return c_closed_three_two;
+    if (n[closed_three] >= 2 || (n[closed_three] == 1 && n[open_two] > 0))
+        return c_closed_three_two;
     if (n[open_two] >= 2) return c_two_two;
     if (n[closed_three] == 1) return c_closed_three;
     if (n[open_two] == 1) return c_two;

@@ -45,17 +45,17 @@ enum pattern : uint8_t {
 
 enum cell_class : uint8_t {
     c_none,
-    c_two,             // an open two
-    c_closed_three,    // a closed three
-    c_two_two,         // two open twos
+    c_two,               // an open two
+    c_closed_three,      // a closed three
+    c_two_two,           // two open twos
     c_closed_three_two,  // a closed three with another closed three or open two
-    c_three,           // an open three
-    c_three_plus,      // an open three with a closed three or open two
-    c_four,            // a closed four alone
-    c_four_plus,       // a closed four with a closed three or open two
-    c_three_three,     // two open threes
-    c_four_three,      // a closed four and an open three
-    c_flex_four,       // an open four, or two fours: five next whatever is blocked
+    c_three,             // an open three
+    c_three_plus,        // an open three with a closed three or open two
+    c_four,              // a closed four alone
+    c_four_plus,         // a closed four with a closed three or open two
+    c_three_three,       // two open threes
+    c_four_three,        // a closed four and an open three
+    c_flex_four,         // an open four, or two fours: five next whatever is blocked
     c_five,
     class_kinds
 };

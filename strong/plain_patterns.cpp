@@ -28,8 +28,7 @@ line_key plain_line_key(const position& pos, int32_t c, int32_t d) {
     line_key k = 0;
     for (int32_t offset = -5; offset <= 5; ++offset) {
         if (offset == 0) continue;
-        const uint32_t code =
-            stone_at(pos, x_of(c) + offset * dx[d], y_of(c) + offset * dy[d]);
+        const uint32_t code = stone_at(pos, x_of(c) + offset * dx[d], y_of(c) + offset * dy[d]);
         k |= code << (2 * slot_of(offset));
     }
     return k;

@@ -82,8 +82,10 @@ inline void read_patterns(position& pos, int32_t c, int32_t d) {
     const pattern_pair pp = patterns_of(*pos.tables, pos.cells[c].key[d]);
     const uint32_t shift = 4 * static_cast<uint32_t>(d);
     const uint32_t keep = ~(15u << shift);
-    pos.cells[c].code[0] = static_cast<pattern_code>((pos.cells[c].code[0] & keep) | (uint32_t{pp.side[0]} << shift));
-    pos.cells[c].code[1] = static_cast<pattern_code>((pos.cells[c].code[1] & keep) | (uint32_t{pp.side[1]} << shift));
+    pos.cells[c].code[0] =
+        static_cast<pattern_code>((pos.cells[c].code[0] & keep) | (uint32_t{pp.side[0]} << shift));
+    pos.cells[c].code[1] =
+        static_cast<pattern_code>((pos.cells[c].code[1] & keep) | (uint32_t{pp.side[1]} << shift));
 }
 
 // Writes `code` (0 to clear) into the line codes of the neighbours of `c`
@@ -197,8 +199,7 @@ void set_empty(position& pos, int32_t size, int32_t rule) {
         pos.cells[c].counted = {0, 0};
         pos.cells[c].code = {0, 0};
     }
-    pos.class_count[0][c_none] = pos.class_count[1][c_none] =
-        static_cast<int16_t>(size * size);
+    pos.class_count[0][c_none] = pos.class_count[1][c_none] = static_cast<int16_t>(size * size);
     for (int32_t x = 0; x < size; ++x) {
         for (int32_t y = 0; y < size; ++y) {
             const int32_t c = cell_at(x, y);
@@ -209,8 +210,7 @@ void set_empty(position& pos, int32_t size, int32_t rule) {
     }
 }
 
-void set_from_grid(position& pos, const int32_t* grid, int32_t size, int32_t rule,
-                   int32_t player) {
+void set_from_grid(position& pos, const int32_t* grid, int32_t size, int32_t rule, int32_t player) {
     set_empty(pos, size, rule);
     for (int32_t x = 0; x < size; ++x) {
         for (int32_t y = 0; y < size; ++y) {

@@ -96,8 +96,7 @@ void set_empty(position& pos, int32_t size, int32_t rule);
 
 // The position of a game grid (20 x 20, +1 black, -1 white, as the game
 // record holds it), `player` (+1 or -1) to move.
-void set_from_grid(position& pos, const int32_t* grid, int32_t size, int32_t rule,
-                   int32_t player);
+void set_from_grid(position& pos, const int32_t* grid, int32_t size, int32_t rule, int32_t player);
 
 // Places a stone of the side to move on the empty board cell `c`; the
 // other side is then to move.

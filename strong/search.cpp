@@ -25,11 +25,14 @@ constexpr std::array<int32_t, class_kinds> attack_score = {
     0, 30, 40, 100, 120, 250, 400,
     // four four_plus three_three four_three flex_four five
     300, 600, 1000, 2000, 5000, 10000};
-constexpr std::array<int32_t, class_kinds> defence_score = {
-    0, 20, 25, 60, 80, 200, 300, 150, 300, 800, 1500, 3000, 8000};
+constexpr std::array<int32_t, class_kinds> defence_score = {0,   20,  25,  60,   80,   200, 300,
+                                                            150, 300, 800, 1500, 3000, 8000};
 
 constexpr int32_t leaf_vcf_nodes = 15;
 constexpr int32_t leaf_vcf_fours = 12;
+// From this depth a node first asks whether the other side wins by fours.
+constexpr int32_t defence_depth = 2;
+constexpr int32_t defence_vcf_nodes = 30;
 constexpr int32_t root_vcf_nodes = 40000;
 constexpr int32_t root_vcf_fours = 30;
 constexpr int32_t root_vct_nodes = 4000;
@@ -50,6 +53,7 @@ struct searcher {
     search_limits limits{};
     int64_t nodes = 0;
     int64_t next_clock_check = clock_check_nodes;
+    bool stoppable = false;  // the first iteration always completes
     bool stop = false;
     threat_search threats;
     std::array<std::array<int32_t, padded_cells>, 2> history{};
@@ -59,6 +63,7 @@ struct searcher {
 };
 
 void check_stop(searcher& s) {
+    if (!s.stoppable) return;
     if (s.nodes >= s.limits.node_limit) s.stop = true;
     if (s.limits.stop_tick != no_deadline && s.nodes >= s.next_clock_check) {
         s.next_clock_check = s.nodes + clock_check_nodes;
@@ -106,6 +111,8 @@ void add_defences(position& pos, move_list& list, int32_t me) {
     });
 }
 
+void sort_moves(searcher& s, move_list& list, int32_t ply, int32_t tt_move);
+
 // The moves of a node; `with_fours`: facing an open three, also the fours
 // that answer it with a threat of their own (the quiescence leaves them to
 // the threat search).
@@ -128,9 +135,14 @@ void generate(searcher& s, move_list& list, int32_t ply, int32_t tt_move, bool w
             }
         }
     }
+    sort_moves(s, list, ply, tt_move);
+}
+
+// Orders the list best first; equal scores keep their order.
+void sort_moves(searcher& s, move_list& list, int32_t ply, int32_t tt_move) {
+    const int32_t me = s.pos->side_to_move;
     for (int32_t i = 0; i < list.n; ++i)
         list.score[i] = move_score(s, list.cell[i], me, ply, tt_move);
-    // Insertion sort, stable: equal scores keep the board order.
     for (int32_t i = 1; i < list.n; ++i) {
         const int16_t c = list.cell[i];
         const int32_t v = list.score[i];
@@ -142,6 +154,40 @@ void generate(searcher& s, move_list& list, int32_t ply, int32_t tt_move, bool w
         list.cell[j] = c;
         list.score[j] = v;
     }
+}
+
+// Whether the side waiting would win by fours if the mover passed; its
+// winning line is then in the threat search's line.
+bool other_wins_by_fours(searcher& s) {
+    position& pos = *s.pos;
+    pass(pos);
+    bool wins = false;
+    if (fours_promise_win(pos)) {
+        s.threats.node_limit = std::min(s.nodes + defence_vcf_nodes, s.limits.node_limit);
+        wins = find_vcf(pos, s.threats, leaf_vcf_fours) > 0;
+    }
+    pass(pos);
+    return wins;
+}
+
+// The moves that may stop the other side's win by fours: the mover's own
+// fours and the cells of the winning line (its fours and their blocks).
+void generate_vcf_defences(searcher& s, move_list& list, int32_t ply, int32_t tt_move) {
+    position& pos = *s.pos;
+    const int32_t me = pos.side_to_move;
+    list.n = 0;
+    std::array<bool, padded_cells> listed{};
+    for_each_four_cell(pos, me, [&](int32_t c) {
+        listed[c] = true;
+        list.cell[list.n++] = static_cast<int16_t>(c);
+    });
+    for (int32_t i = 0; i < s.threats.line_length; ++i) {
+        const int32_t c = s.threats.line[i];
+        if (pos.stone[c] != empty_stone || listed[c]) continue;
+        listed[c] = true;
+        list.cell[list.n++] = static_cast<int16_t>(c);
+    }
+    sort_moves(s, list, ply, tt_move);
 }
 
 void set_pv(searcher& s, int32_t ply, int32_t move) {
@@ -159,7 +205,8 @@ struct reduction_table {
     reduction_table() {
         for (int32_t d = 1; d < 64; ++d) {
             for (int32_t i = 1; i < 64; ++i)
-                plies[d][i] = static_cast<int8_t>(std::log(d) * std::log(i) / reduction_divisor + 0.5);
+                plies[d][i] =
+                    static_cast<int8_t>(std::log(d) * std::log(i) / reduction_divisor + 0.5);
         }
     }
 };
@@ -171,8 +218,7 @@ int32_t reduction(int32_t depth, int32_t index, bool quiet) {
     return std::clamp(r, 0, depth - 2);
 }
 
-int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t ply,
-               bool pv_node) {
+int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t ply, bool pv_node) {
     position& pos = *s.pos;
     s.pv_length[ply] = 0;
     if (s.stop) return 0;
@@ -225,7 +271,8 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
 
     // A stone never hurts its side: if passing still holds beta, so does a move.
     if (!pv_node && !threatened && depth >= null_move_depth && !is_proven(beta) &&
-        evaluate(pos) >= beta && !has(pos, other, c_four_three) && !has(pos, other, c_three_three)) {
+        evaluate(pos) >= beta && !has(pos, other, c_four_three) &&
+        !has(pos, other, c_three_three)) {
         pass(pos);
         const int32_t v = -search(s, depth - 1 - depth / 3 - 1, -beta, -beta + 1, ply + 1, false);
         pass(pos);
@@ -234,14 +281,19 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
     }
 
     move_list list;
-    generate(s, list, ply, tt_move, depth > 0);
+    if (depth >= defence_depth && !threatened && other_wins_by_fours(s)) {
+        generate_vcf_defences(s, list, ply, tt_move);
+    } else {
+        generate(s, list, ply, tt_move, depth > 0);
+    }
     if (list.n == 0) {
         if (depth <= 0 && threatened) return evaluate(pos);  // only fours might answer
         return threatened ? loss_in(ply + 4) : 0;
     }
 
     const int32_t alpha_in = alpha;
-    const int32_t static_value = depth > 0 && depth <= futility_depth && !pv_node ? evaluate(pos) : 0;
+    const int32_t static_value =
+        depth > 0 && depth <= futility_depth && !pv_node ? evaluate(pos) : 0;
     int32_t best = -win_value - 1;
     int32_t best_move = -1;
     for (int32_t i = 0; i < list.n; ++i) {
@@ -250,7 +302,8 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
                            m != s.killer[ply][1] && is_quiet(pos, m, me);
         if (quiet && !pv_node && depth > 0 && i > 0) {
             if (i >= 3 + depth * depth / 2) continue;
-            if (depth <= futility_depth && static_value + futility_margin * depth <= alpha) continue;
+            if (depth <= futility_depth && static_value + futility_margin * depth <= alpha)
+                continue;
         }
         // The answers to an open three are few: they cost no depth, so the
         // search reads threat sequences twice as far.
@@ -288,7 +341,9 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
         }
     }
     if (depth > 0) {
-        const uint8_t bound = best >= beta ? lower_bound : best > alpha_in ? exact_bound : upper_bound;
+        const uint8_t bound = best >= beta      ? lower_bound
+                              : best > alpha_in ? exact_bound
+                                                : upper_bound;
         store(pos.hash, value_to_table(best, ply), best_move, depth, bound);
     }
     return best;
@@ -469,6 +524,7 @@ search_result search_position(position& pos, const search_limits& limits) {
             alpha = result.value - delta;
             beta = result.value + delta;
         }
+        s->stoppable = depth > 1;
         int32_t v = 0;
         for (;;) {
             v = search_root(*s, root, depth, alpha, beta);
@@ -500,8 +556,8 @@ search_result search_position(position& pos, const search_limits& limits) {
         result = search_result{root.list.cell[0], v, depth, s->nodes};
         write_depth(*s, depth, v, result.move, describe(*s, result.move, v, false));
     }
-    if (!is_proven(result.value) &&
-        (limits.stop_tick == no_deadline || read_clock() < limits.stop_tick + safe_move_reserve_ms)) {
+    if (!is_proven(result.value) && (limits.stop_tick == no_deadline ||
+                                     read_clock() < limits.stop_tick + safe_move_reserve_ms)) {
         s->threats.stop_tick =
             limits.stop_tick == no_deadline ? no_deadline : limits.stop_tick + safe_move_reserve_ms;
         result.move = safe_move(*s, root, result.move);

@@ -57,8 +57,11 @@ struct search_result {
 };
 
 // Searches the position (at least one empty cell near a stone, no five to
-// make for either side) and returns the move to play. The position is as
-// before on return, stopped or not.
+// make for either side) and returns the move to play. The first iteration
+// always completes, whatever the limits; the threat searches at the root
+// and the check of the chosen move spend at most 20,000 nodes
+// beyond the node limit. The position is as before on return, stopped or
+// not.
 search_result search_position(position& pos, const search_limits& limits);
 
 }  // namespace mavik::strong

@@ -7,6 +7,7 @@
 #include "core/output.h"
 #include "core/settings.h"
 #include "search/clock.h"
+#include "search/levels.h"
 #include "search/search_budget.h"
 #include "search/time_plan.h"
 #include "strong/position.h"
@@ -25,15 +26,16 @@ position& engine_position() {
 cell cell_of(int32_t c) { return cell{x_of(c), y_of(c)}; }
 
 search_limits limits_of_settings(int64_t start, int32_t stones) {
-    search_limits limits{no_node_limit, no_deadline, {no_time_limit, no_time_limit}, start,
-                         deepest_iteration, true};
+    search_limits limits{no_node_limit, no_deadline,       {no_time_limit, no_time_limit},
+                         start,         deepest_iteration, true};
     if (settings.max_node > 0) {
         limits.node_limit = settings.max_node;
     } else {
         limits.plan =
             plan_move(settings.timeout_turn, settings.timeout_match, settings.time_left, stones);
         if (limits.plan.stop != no_time_limit)
-            limits.stop_tick = start + std::max<int64_t>(limits.plan.stop - safe_move_reserve_ms, 1);
+            limits.stop_tick =
+                start + std::max<int64_t>(limits.plan.stop - safe_move_reserve_ms, 1);
     }
     limits.node_limit = std::min(limits.node_limit, budget.most_nodes);
     if (settings.max_depth > 0) limits.max_depth = std::min(settings.max_depth, deepest_iteration);
@@ -60,6 +62,7 @@ cell strong_choose_move(const int32_t* board, int32_t size, int32_t rule, int32_
 
     resize_table(table_bytes_for(settings.max_memory));
     const search_result result = search_position(pos, limits_of_settings(start, pos.stone_total));
+    counters.nodes_searched += result.nodes;
     write_out("MESSAGE Value...%d\n", result.value);
     return cell_of(result.move);
 }

@@ -112,7 +112,6 @@ int32_t attack(position& pos, threat_search& ts, int32_t depth, int32_t at) {
     return 0;
 }
 
-
 // The threat-space search: the attacker may also make open threes, which
 // leave the defender a few answers (the blocks that leave no open four to
 // make, and fours of its own); the attacker wins if it wins against each.

@@ -76,8 +76,8 @@ inline bool can_make_four(const position& pos) {
 // builds, or fours enough to chain.
 inline bool fours_promise_win(const position& pos) {
     const auto& n = pos.class_count[pos.side_to_move];
-    return n[c_four_three] + n[c_flex_four] + n[c_five] > 0 ||
-           n[c_four] + n[c_four_plus] >= 3 || n[c_four_plus] >= 2;
+    return n[c_four_three] + n[c_flex_four] + n[c_five] > 0 || n[c_four] + n[c_four_plus] >= 3 ||
+           n[c_four_plus] >= 2;
 }
 
 }  // namespace mavik::strong

@@ -35,7 +35,8 @@ void resize_table(int64_t bytes) {
 
 void new_table_age() {
     if (++table.age == 0) {
-        if (table.buckets) std::memset(table.buckets.get(), 0, table.bucket_count * sizeof(tt_bucket));
+        if (table.buckets)
+            std::memset(table.buckets.get(), 0, table.bucket_count * sizeof(tt_bucket));
         table.age = 1;
     }
 }

@@ -4,12 +4,19 @@
 #include "strong/strong_search.h"
 
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/board.h"
 #include "core/settings.h"
+#include "search/search_budget.h"
+#include "search/time_plan.h"
+#include "strong/plain_patterns.h"
+#include "strong/position.h"
+#include "strong/search.h"
+#include "strong/trans_table.h"
 #include "test_support.h"
 
 namespace {
@@ -360,6 +367,57 @@ TEST_F(strong_search_test, a_search_stopped_by_its_node_budget_still_plays_an_em
     // choose checks that the move is an empty board cell.
     choose(quiet_rows, 0, 1, 500);
     choose(quiet_rows, 1, -1, 500);
+}
+
+// A search stopped at any node count leaves the position as it found it:
+// stones, side to move, hash and every kept pattern.
+TEST_F(strong_search_test, a_stopped_search_leaves_the_position_exact) {
+    int32_t grid[board_cells];
+    board_from_rows(grid, quiet_rows);
+    auto pos = std::make_unique<strong::position>();
+    strong::set_from_grid(*pos, grid, 15, 0, -1);
+    const uint64_t hash = pos->hash;
+    const int32_t stones = pos->stone_total;
+    strong::resize_table(strong::least_table_bytes);
+    for (const int64_t nodes : {1, 7, 64, 333, 2500, 12000}) {
+        SCOPED_TRACE(nodes);
+        const strong::search_limits limits{
+            nodes, no_deadline, {no_time_limit, no_time_limit}, 0, strong::deepest_iteration,
+            false};
+        const strong::search_result r = strong::search_position(*pos, limits);
+        EXPECT_EQ(pos->hash, hash);
+        EXPECT_EQ(pos->stone_total, stones);
+        EXPECT_EQ(pos->side_to_move, 1);
+        EXPECT_EQ(pos->stone[r.move], strong::empty_stone);
+        std::string why;
+        EXPECT_TRUE(strong::matches_plain(*pos, why)) << why;
+    }
+}
+
+// The table takes the largest power of two that fits beside the fixed
+// needs, and never less than its least size.
+TEST(strong_trans_table, is_sized_from_the_memory_bound) {
+    struct bound_case {
+        int64_t max_memory;
+        int64_t table_bytes;
+    };
+    const bound_case cases[] = {
+        {0, int64_t{256} << 20},          // unsent: 350 MiB all told
+        {367001600, int64_t{256} << 20},  // what public runners send
+        {67108864, int64_t{32} << 20},    // 64 MiB
+        {int64_t{40} << 20, int64_t{16} << 20},
+        {int64_t{25} << 20, strong::least_table_bytes},
+        {1, strong::least_table_bytes},  // below the fixed needs
+        {int64_t{2047} << 20, int64_t{1} << 30},
+    };
+    for (const bound_case& t : cases) {
+        SCOPED_TRACE(t.max_memory);
+        EXPECT_EQ(strong::table_bytes_for(t.max_memory), t.table_bytes);
+        const int64_t bound = t.max_memory > 0 ? t.max_memory : strong::strong_default_memory_bytes;
+        if (bound >= strong::least_table_bytes + strong::strong_fixed_bytes) {
+            EXPECT_LE(t.table_bytes + strong::strong_fixed_bytes, bound);
+        }
+    }
 }
 
 }  // namespace
