@@ -100,10 +100,10 @@ struct move_list {
 
 // Cells where the opponent makes a four or an open four, which answer the
 // threat of its open four if a stone there leaves it none.
-void add_defences(position& pos, move_list& list, int32_t me) {
+void add_defences(position& pos, move_list& list, int32_t me, bool fours_listed) {
     const int32_t other = me ^ 1;
     for_each_four_cell(pos, other, [&](int32_t c) {
-        if (makes_four(pos.cells[c].cls[me])) return;  // listed already
+        if (fours_listed && makes_four(pos.cells[c].cls[me])) return;
         play(pos, c);
         const bool defends = !has(pos, other, c_flex_four);
         undo(pos);
@@ -125,7 +125,7 @@ void generate(searcher& s, move_list& list, int32_t ply, int32_t tt_move, bool w
             for_each_four_cell(pos, me,
                                [&](int32_t c) { list.cell[list.n++] = static_cast<int16_t>(c); });
         }
-        add_defences(pos, list, me);
+        add_defences(pos, list, me, with_fours);
     } else {
         for (int32_t x = 0; x < pos.size; ++x) {
             for (int32_t y = 0; y < pos.size; ++y) {
