@@ -411,8 +411,10 @@ TEST(review_output, is_the_same_every_run_and_in_its_files) {
     EXPECT_NE(strong.sgf.find(";B[eg]C[ 29 B   4,6 "), std::string::npos) << strong.sgf;
     EXPECT_NE(strong.sgf.find("  29999 "), std::string::npos) << strong.sgf;
     EXPECT_NE(strong.svg.find("static values clamped to +-2000;"), std::string::npos);
-    EXPECT_TRUE(strong.svg.find(": win in ") != std::string::npos ||
-                strong.svg.find(": loss in ") != std::string::npos);
+    EXPECT_TRUE(strong.svg.find(" B: win in ") != std::string::npos ||
+                strong.svg.find(" W: loss in ") != std::string::npos ||
+                strong.svg.find(" B: loss in ") != std::string::npos ||
+                strong.svg.find(" W: win in ") != std::string::npos);
 }
 
 TEST(review_output, stops_at_a_five_the_record_plays_past) {

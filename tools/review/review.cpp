@@ -459,7 +459,8 @@ std::string review_svg(const game_record& game, const game_review& review,
             svg << "<text x=\"" << number(x_of(i)) << "\" y=\""
                 << number(y_of(black) + (top ? 14 : -6)) << "\" text-anchor=\""
                 << (x_of(i) > chart_left + chart_width / 2 ? "end" : "start")
-                << "\" font-size=\"10\">" << m.number << ": " << proof << "</text>\n";
+                << "\" font-size=\"10\">" << m.number << " " << m.colour << ": " << proof
+                << "</text>\n";
         }
         proven_before = !proof.empty();
         const char* colour = verdict_colour(m.judged);

@@ -38,7 +38,8 @@ enum class search_kind { levels, deep, strong };
 const char* search_name(search_kind k);
 
 // The budget a position of the deep and the strong search unless told
-// otherwise: a 60-move game on 15 lines takes some 5 s on one core.
+// otherwise: the strong search reviews a 91-move game on 15 lines in some
+// 12 s on one core, the deep search a 60-move game in some 5 s.
 constexpr int64_t default_nodes = 100000;
 
 struct search_mode {
