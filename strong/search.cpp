@@ -301,7 +301,7 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
         const bool quiet = !threatened && m != tt_move && m != s.killer[ply][0] &&
                            m != s.killer[ply][1] && is_quiet(pos, m, me);
         if (quiet && !pv_node && depth > 0 && i > 0) {
-            if (i >= 3 + depth * depth / 2) continue;
+            if (i >= 5 + depth * depth) continue;
             if (depth <= futility_depth && static_value + futility_margin * depth <= alpha)
                 continue;
         }
