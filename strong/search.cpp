@@ -461,21 +461,18 @@ search_result search_position(position& pos, const search_limits& limits) {
     root_state root;
     generate(*s, root.list, 0, -1, true);
     if (root.list.n == 0) {
-        // Facing an open four with no answer: block one of its points.
+        // Facing an open three (or a double four point) with no answer: the
+        // loss is proven; block one of its points.
         const int32_t other = pos.side_to_move ^ 1;
-        for (int32_t x = 0; x < pos.size; ++x) {
-            for (int32_t y = 0; y < pos.size; ++y) {
+        int32_t move = -1;
+        for (int32_t x = 0; x < pos.size && move < 0; ++x) {
+            for (int32_t y = 0; y < pos.size && move < 0; ++y) {
                 const int32_t c = cell_at(x, y);
-                if (pos.stone[c] == empty_stone && pos.cells[c].cls[other] == c_flex_four)
-                    return search_result{c, loss_in(4), 0, 0};
+                if (pos.stone[c] == empty_stone && pos.cells[c].cls[other] == c_flex_four) move = c;
             }
         }
-        for (int32_t x = 0; x < pos.size; ++x) {
-            for (int32_t y = 0; y < pos.size; ++y) {
-                const int32_t c = cell_at(x, y);
-                if (pos.stone[c] == empty_stone) return search_result{c, loss_in(4), 0, 0};
-            }
-        }
+        write_depth(*s, 0, loss_in(4), move, describe(*s, move, loss_in(4), false));
+        return search_result{move, loss_in(4), 0, 0};
     }
 
     if (can_make_four(pos)) {
