@@ -30,6 +30,28 @@ threat_entry& slot(threat_search& ts, uint64_t key) {
     return ts.table[key & ((size_t{1} << threat_table_bits) - 1)];
 }
 
+// Counts a node of a threat search; false if the search must not expand
+// it: its budget is spent (then cut is set), or the table holds its failure
+// at this depth or more already.
+bool enter_node(threat_search& ts, uint64_t key, int32_t depth) {
+    if (out_of_budget(ts)) {
+        ts.cut = true;
+        return false;
+    }
+    ++*ts.nodes;
+    const threat_entry& entry = slot(ts, key);
+    return !(entry.key == key && entry.age == ts.age && entry.depth >= depth);
+}
+
+// Keeps a failure the search proved, that is, one no limit cut short.
+void store_failure(threat_search& ts, uint64_t key, int32_t depth) {
+    if (ts.cut) return;
+    threat_entry& entry = slot(ts, key);
+    entry.key = key;
+    entry.age = ts.age;
+    entry.depth = static_cast<uint8_t>(depth);
+}
+
 int32_t attack(position& pos, threat_search& ts, int32_t depth, int32_t at) {
     const int32_t me = pos.side_to_move;
     const int32_t other = me ^ 1;
@@ -55,14 +77,7 @@ int32_t attack(position& pos, threat_search& ts, int32_t depth, int32_t at) {
             }
         }
     }
-    if (depth <= 0) return 0;
-    if (out_of_budget(ts)) {
-        ts.cut = true;
-        return 0;
-    }
-    ++*ts.nodes;
-    threat_entry& entry = slot(ts, pos.hash);
-    if (entry.key == pos.hash && entry.age == ts.age && entry.depth >= depth) return 0;
+    if (depth <= 0 || !enter_node(ts, pos.hash, depth)) return 0;
 
     std::array<int16_t, board_cells> moves;
     int32_t n = 0;
@@ -103,11 +118,7 @@ int32_t attack(position& pos, threat_search& ts, int32_t depth, int32_t at) {
             return r + 2;
         }
     }
-    if (!ts.cut) {
-        entry.key = pos.hash;
-        entry.age = ts.age;
-        entry.depth = static_cast<uint8_t>(depth);
-    }
+    store_failure(ts, pos.hash, depth);
     ts.cut = ts.cut || cut_before;
     return 0;
 }
@@ -146,15 +157,8 @@ int32_t vct_attack(position& pos, threat_search& ts, int32_t depth) {
     } else if (has(pos, me, c_flex_four)) {
         return 3;
     }
-    if (depth <= 0) return 0;
-    if (out_of_budget(ts)) {
-        ts.cut = true;
-        return 0;
-    }
-    ++*ts.nodes;
     const uint64_t key = pos.hash ^ vct_salt;
-    threat_entry& entry = slot(ts, key);
-    if (entry.key == key && entry.age == ts.age && entry.depth >= depth) return 0;
+    if (depth <= 0 || !enter_node(ts, key, depth)) return 0;
 
     std::array<int16_t, board_cells> moves;
     int32_t n = 0;
@@ -186,11 +190,7 @@ int32_t vct_attack(position& pos, threat_search& ts, int32_t depth) {
             return r + 1;
         }
     }
-    if (!ts.cut) {
-        entry.key = key;
-        entry.age = ts.age;
-        entry.depth = static_cast<uint8_t>(depth);
-    }
+    store_failure(ts, key, depth);
     ts.cut = ts.cut || cut_before;
     return 0;
 }
