@@ -1,5 +1,6 @@
 #include "strong/evaluation.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "strong/position.h"
@@ -33,7 +34,8 @@ int32_t evaluate(const position& pos) {
         v += pos.class_count[me][k] * mover_class_bonus[k] -
              pos.class_count[me ^ 1][k] * waiting_class_bonus[k];
     }
-    return v;
+    // Far below the proven values, whatever the board holds.
+    return std::clamp(v, -heuristic_bound, heuristic_bound);
 }
 
 }  // namespace mavik::strong

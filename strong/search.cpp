@@ -248,7 +248,6 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
     const bool threatened = has(pos, other, c_flex_four);
     if (depth <= 0) {
         if (fours_promise_win(pos)) {
-            s.threats.nodes = &s.nodes;
             s.threats.node_limit = std::min(s.nodes + leaf_vcf_nodes, s.limits.node_limit);
             const int32_t r = find_vcf(pos, s.threats, leaf_vcf_fours);
             if (r > 0) return win_in(ply + r);
@@ -269,10 +268,10 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
         }
     }
 
+    const int32_t static_value = depth > 0 && !pv_node ? evaluate(pos) : 0;
     // A stone never hurts its side: if passing still holds beta, so does a move.
     if (!pv_node && !threatened && depth >= null_move_depth && !is_proven(beta) &&
-        evaluate(pos) >= beta && !has(pos, other, c_four_three) &&
-        !has(pos, other, c_three_three)) {
+        static_value >= beta && !has(pos, other, c_four_three) && !has(pos, other, c_three_three)) {
         pass(pos);
         const int32_t v = -search(s, depth - 1 - depth / 3 - 1, -beta, -beta + 1, ply + 1, false);
         pass(pos);
@@ -292,8 +291,6 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
     }
 
     const int32_t alpha_in = alpha;
-    const int32_t static_value =
-        depth > 0 && depth <= futility_depth && !pv_node ? evaluate(pos) : 0;
     int32_t best = -win_value - 1;
     int32_t best_move = -1;
     for (int32_t i = 0; i < list.n; ++i) {
@@ -394,21 +391,26 @@ int32_t search_root(searcher& s, root_state& root, int32_t depth, int32_t alpha,
 }
 
 // The tail of an iteration's line: partial, the win or loss distance, the
-// principal variation.
+// principal variation (from `move`, which leads it unless the line is
+// the move alone).
 std::string describe(const searcher& s, int32_t move, int32_t value, bool partial) {
-    char text[16 + 8 * (max_ply + 1)];
-    int32_t at = 0;
-    const auto put = [&](const char* format, int32_t a, int32_t b) {
-        at += std::snprintf(text + at, sizeof(text) - static_cast<size_t>(at), format, a, b);
+    std::string text;
+    const auto add_cell = [&](int32_t c) {
+        text += ' ';
+        text += std::to_string(x_of(c));
+        text += ',';
+        text += std::to_string(y_of(c));
     };
-    text[0] = '\0';
-    if (partial) put(" partial", 0, 0);
-    if (value >= proven_value) put(" win in %d", win_value - value, 0);
-    if (value <= -proven_value) put(" loss in %d", value + win_value, 0);
-    put(" pv", 0, 0);
-    if (s.pv_length[0] == 0 || s.pv[0][0] != move) put(" %d,%d", x_of(move), y_of(move));
-    for (int32_t i = 0; i < s.pv_length[0] && s.pv[0][0] == move; ++i)
-        put(" %d,%d", x_of(s.pv[0][i]), y_of(s.pv[0][i]));
+    if (partial) text += " partial";
+    if (value >= proven_value) text += " win in " + std::to_string(win_value - value);
+    if (value <= -proven_value) text += " loss in " + std::to_string(value + win_value);
+    text += " pv";
+    if (s.pv_length[0] == 0 || s.pv[0][0] != move) {
+        add_cell(move);
+    } else {
+        for (int32_t i = 0; i < s.pv_length[0]; ++i)
+            add_cell(s.pv[0][i]);
+    }
     return text;
 }
 
@@ -475,28 +477,24 @@ search_result search_position(position& pos, const search_limits& limits) {
         return search_result{move, loss_in(4), 0, 0};
     }
 
+    // A win by threats found at the root is played at once.
+    int32_t threat_plies = 0;
     if (can_make_four(pos)) {
         s->threats.node_limit = std::min<int64_t>(root_vcf_nodes, limits.node_limit);
-        const int32_t r = find_vcf(pos, s->threats, root_vcf_fours);
-        if (r > 0) {
-            const int32_t move = s->threats.line[0];
-            s->pv_length[0] = s->threats.line_length;
-            for (int32_t i = 0; i < s->threats.line_length; ++i)
-                s->pv[0][i] = s->threats.line[i];
-            write_depth(*s, 0, win_in(r), move, describe(*s, move, win_in(r), false));
-            return search_result{move, win_in(r), 0, s->nodes};
-        }
+        threat_plies = find_vcf(pos, s->threats, root_vcf_fours);
     }
-
-    if (!has(pos, pos.side_to_move ^ 1, c_flex_four)) {
+    if (threat_plies == 0 && !has(pos, pos.side_to_move ^ 1, c_flex_four)) {
         s->threats.node_limit = s->nodes + std::min<int64_t>(root_vct_nodes, limits.node_limit);
-        const int32_t r = find_vct(pos, s->threats, root_vct_threats);
-        if (r > 0) {
-            const int32_t move = s->threats.line[0];
-            s->pv_length[0] = 0;
-            write_depth(*s, 0, win_in(r), move, describe(*s, move, win_in(r), false));
-            return search_result{move, win_in(r), 0, s->nodes};
-        }
+        threat_plies = find_vct(pos, s->threats, root_vct_threats);
+    }
+    if (threat_plies > 0) {
+        const int32_t move = s->threats.line[0];
+        s->pv_length[0] = s->threats.line_length;
+        for (int32_t i = 0; i < s->threats.line_length; ++i)
+            s->pv[0][i] = s->threats.line[i];
+        const int32_t v = win_in(threat_plies);
+        write_depth(*s, 0, v, move, describe(*s, move, v, false));
+        return search_result{move, v, 0, s->nodes};
     }
 
     search_result result{root.list.cell[0], 0, 0, 0};
@@ -557,7 +555,13 @@ search_result search_position(position& pos, const search_limits& limits) {
                                      read_clock() < limits.stop_tick + safe_move_reserve_ms)) {
         s->threats.stop_tick =
             limits.stop_tick == no_deadline ? no_deadline : limits.stop_tick + safe_move_reserve_ms;
-        result.move = safe_move(*s, root, result.move);
+        const int32_t chosen = safe_move(*s, root, result.move);
+        // The check overruled the search: its move is named by a partial line.
+        if (chosen != result.move) {
+            result.move = chosen;
+            write_depth(*s, result.depth, result.value, chosen,
+                        describe(*s, chosen, result.value, true));
+        }
     }
     result.nodes = s->nodes;
     return result;

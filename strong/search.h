@@ -18,7 +18,9 @@
 //               expected to end by the target
 //   start_tick  clock reading at the start of the move
 //   max_depth   the deepest iteration
-//   notices     write a line per iteration
+//   notices     write a line per iteration (and a partial one for a move
+//               that a stopped iteration or the final threat check put in
+//               place of the last line's)
 //
 // search_result
 //   move   a padded cell
