@@ -98,19 +98,6 @@ struct move_list {
     std::array<int32_t, board_cells> score;
 };
 
-// Cells where the opponent makes a four or an open four, which answer the
-// threat of its open four if a stone there leaves it none.
-void add_defences(position& pos, move_list& list, int32_t me, bool fours_listed) {
-    const int32_t other = me ^ 1;
-    for_each_four_cell(pos, other, [&](int32_t c) {
-        if (fours_listed && makes_four(pos.cells[c].cls[me])) return;
-        play(pos, c);
-        const bool defends = !has(pos, other, c_flex_four);
-        undo(pos);
-        if (defends) list.cell[list.n++] = static_cast<int16_t>(c);
-    });
-}
-
 void sort_moves(searcher& s, move_list& list, int32_t ply, int32_t tt_move);
 
 // The moves of a node; `with_fours`: facing an open three, also the fours
@@ -121,11 +108,7 @@ void generate(searcher& s, move_list& list, int32_t ply, int32_t tt_move, bool w
     const int32_t me = pos.side_to_move;
     list.n = 0;
     if (has(pos, me ^ 1, c_flex_four)) {
-        if (with_fours) {
-            for_each_four_cell(pos, me,
-                               [&](int32_t c) { list.cell[list.n++] = static_cast<int16_t>(c); });
-        }
-        add_defences(pos, list, me, with_fours);
+        list.n = three_answers(pos, me ^ 1, with_fours, list.cell.data());
     } else {
         for (int32_t x = 0; x < pos.size; ++x) {
             for (int32_t y = 0; y < pos.size; ++y) {

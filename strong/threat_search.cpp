@@ -130,22 +130,6 @@ constexpr uint64_t vct_salt = 0x5bd1e9955bd1e995ULL;
 
 int32_t vct_defend(position& pos, threat_search& ts, int32_t depth);
 
-// The defender's answers to the attacker's open three: its own fours, and
-// the blocks that leave the attacker no open four to make.
-int32_t three_answers(position& pos, int32_t attacker, int16_t* out) {
-    const int32_t defender = attacker ^ 1;
-    int32_t n = 0;
-    for_each_four_cell(pos, defender, [&](int32_t c) { out[n++] = static_cast<int16_t>(c); });
-    for_each_four_cell(pos, attacker, [&](int32_t c) {
-        if (makes_four(pos.cells[c].cls[defender])) return;  // listed already
-        play(pos, c);
-        const bool answers = !has(pos, attacker, c_flex_four);
-        undo(pos);
-        if (answers) out[n++] = static_cast<int16_t>(c);
-    });
-    return n;
-}
-
 int32_t vct_attack(position& pos, threat_search& ts, int32_t depth) {
     const int32_t me = pos.side_to_move;
     const int32_t other = me ^ 1;
@@ -211,7 +195,7 @@ int32_t vct_defend(position& pos, threat_search& ts, int32_t depth) {
     }
     if (!has(pos, attacker, c_flex_four)) return 0;  // no threat
     std::array<int16_t, board_cells> answers;
-    const int32_t n = three_answers(pos, attacker, answers.data());
+    const int32_t n = three_answers(pos, attacker, true, answers.data());
     if (n == 0) return 4;
     int32_t longest = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -225,6 +209,22 @@ int32_t vct_defend(position& pos, threat_search& ts, int32_t depth) {
 }
 
 }  // namespace
+
+int32_t three_answers(position& pos, int32_t attacker, bool with_fours, int16_t* out) {
+    const int32_t defender = attacker ^ 1;
+    int32_t n = 0;
+    if (with_fours) {
+        for_each_four_cell(pos, defender, [&](int32_t c) { out[n++] = static_cast<int16_t>(c); });
+    }
+    for_each_four_cell(pos, attacker, [&](int32_t c) {
+        if (with_fours && makes_four(pos.cells[c].cls[defender])) return;  // listed already
+        play(pos, c);
+        const bool answers = !has(pos, attacker, c_flex_four);
+        undo(pos);
+        if (answers) out[n++] = static_cast<int16_t>(c);
+    });
+    return n;
+}
 
 void new_threat_age(threat_search& ts) {
     if (++ts.age == 0) {

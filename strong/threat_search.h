@@ -66,6 +66,12 @@ int32_t find_vcf(position& pos, threat_search& ts, int32_t fours);
 // line[0] is then the first move (line_length 1).
 int32_t find_vct(position& pos, threat_search& ts, int32_t threats);
 
+// The defender's answers to `attacker`'s open three (or double four point),
+// the defender to move: with `with_fours` its own fours first, then the
+// cells where the attacker makes a four that, taken, leave the attacker no
+// open four to make. Returns how many were written to `out`.
+int32_t three_answers(position& pos, int32_t attacker, bool with_fours, int16_t* out);
+
 // Whether the side to move has a four to make (a threat search can start).
 inline bool can_make_four(const position& pos) {
     const auto& n = pos.class_count[pos.side_to_move];
