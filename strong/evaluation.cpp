@@ -7,21 +7,15 @@
 
 namespace mavik::strong {
 
-const std::array<int16_t, pattern_code_count>& value_of_code() {
+const std::array<code_facts, pattern_code_count>& facts_of_code() {
     static const auto table = [] {
-        auto t = std::make_unique<std::array<int16_t, pattern_code_count>>();
-        for (int32_t code = 0; code < pattern_code_count; ++code)
-            (*t)[code] = cell_value(static_cast<pattern_code>(code));
-        return t;
-    }();
-    return *table;
-}
-
-const std::array<int16_t, pattern_code_count>& waiting_value_of_code() {
-    static const auto table = [] {
-        auto t = std::make_unique<std::array<int16_t, pattern_code_count>>();
-        for (int32_t code = 0; code < pattern_code_count; ++code)
-            (*t)[code] = cell_value(static_cast<pattern_code>(code), waiting_line_weight);
+        auto t = std::make_unique<std::array<code_facts, pattern_code_count>>();
+        const auto& classes = class_of_code();
+        for (int32_t code = 0; code < pattern_code_count; ++code) {
+            const auto pc = static_cast<pattern_code>(code);
+            (*t)[code] =
+                code_facts{cell_value(pc), cell_value(pc, waiting_line_weight), classes[code]};
+        }
         return t;
     }();
     return *table;

@@ -59,10 +59,17 @@ constexpr int16_t cell_value(pattern_code code,
     return static_cast<int16_t>(v);
 }
 
-// cell_value of every pattern code with the mover's and the waiting side's
-// weights, built at the first call.
-const std::array<int16_t, pattern_code_count>& value_of_code();
-const std::array<int16_t, pattern_code_count>& waiting_value_of_code();
+// What the position keeps of an empty cell's four patterns for one side:
+// its class and its lines' value to the side to move and to the side
+// waiting, read together so that an update looks up one record.
+struct code_facts {
+    int16_t value;
+    int16_t waiting;
+    uint8_t cls;
+};
+
+// The facts of every pattern code, built at the first call.
+const std::array<code_facts, pattern_code_count>& facts_of_code();
 
 int32_t evaluate(const position& pos);
 

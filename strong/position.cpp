@@ -1,5 +1,7 @@
 #include "strong/position.h"
 
+#include <cstddef>
+
 #include "strong/evaluation.h"
 
 namespace mavik::strong {
@@ -49,17 +51,17 @@ inline void refresh_cell(position& pos, int32_t c) {
         const pattern_code old = pos.cells[c].counted[side];
         if (code == old) continue;
         pos.cells[c].counted[side] = code;
-        const uint8_t cls = pos.class_table[code];
-        --pos.class_count[side][pos.cells[c].cls[side]];
-        ++pos.class_count[side][cls];
-        set_four_bit(pos, side, c, makes_four(cls));
-        pos.cells[c].cls[side] = cls;
-        const int16_t v = pos.value_table[code];
-        const int16_t w = pos.waiting_table[code];
-        pos.value_sum[side] += v - pos.cells[c].value[side];
-        pos.waiting_sum[side] += w - pos.cells[c].waiting[side];
-        pos.cells[c].value[side] = v;
-        pos.cells[c].waiting[side] = w;
+        const code_facts f = pos.facts[code];
+        if (f.cls != pos.cells[c].cls[side]) {
+            --pos.class_count[side][pos.cells[c].cls[side]];
+            ++pos.class_count[side][f.cls];
+            set_four_bit(pos, side, c, makes_four(f.cls));
+            pos.cells[c].cls[side] = f.cls;
+        }
+        pos.value_sum[side] += f.value - pos.cells[c].value[side];
+        pos.waiting_sum[side] += f.waiting - pos.cells[c].waiting[side];
+        pos.cells[c].value[side] = f.value;
+        pos.cells[c].waiting[side] = f.waiting;
     }
 }
 
@@ -88,9 +90,8 @@ inline void read_patterns(position& pos, int32_t c, int32_t d) {
         static_cast<pattern_code>((pos.cells[c].code[1] & keep) | (uint32_t{pp.side[1]} << shift));
 }
 
-// Writes `code` (0 to clear) into the line codes of the neighbours of `c`
-// and reads the patterns of the empty ones again.
-template <bool placing>
+// Writes `code` into the line codes of the neighbours of `c` and reads the
+// patterns of the empty ones again.
 inline void update_lines(position& pos, int32_t c, uint32_t code) {
     for (int32_t d = 0; d < 4; ++d) {
         const int32_t step = direction_step[d];
@@ -99,13 +100,8 @@ inline void update_lines(position& pos, int32_t c, uint32_t code) {
             const int32_t before = c - k * step;  // sees c at offset +k
             const uint32_t shift_after = 2 * static_cast<uint32_t>(slot_of(-k));
             const uint32_t shift_before = 2 * static_cast<uint32_t>(slot_of(k));
-            if constexpr (placing) {
-                pos.cells[after].key[d] |= code << shift_after;
-                pos.cells[before].key[d] |= code << shift_before;
-            } else {
-                pos.cells[after].key[d] &= ~(3u << shift_after);
-                pos.cells[before].key[d] &= ~(3u << shift_before);
-            }
+            pos.cells[after].key[d] |= code << shift_after;
+            pos.cells[before].key[d] |= code << shift_before;
             // Under rule 0 no pattern reads the cells five away: only an
             // overline, which is five there, would.
             if (k == 5 && pos.rule == 0) continue;
@@ -126,26 +122,48 @@ void put(position& pos, int32_t c, int32_t side) {
     pos.stone[c] = stone_of(side);
     pos.hash ^= keys().stone[side][c];
     ++pos.stone_total;
-    update_lines<true>(pos, c, stone_of(side));
+    update_lines(pos, c, stone_of(side));
     for (int32_t dx = -2; dx <= 2; ++dx) {
         for (int32_t dy = -2; dy <= 2; ++dy)
             ++pos.near[c + dx * stride + dy];
     }
 }
 
+// Keeps what placing a stone on `c` will change in the logs of the move.
+void save_cells(position& pos, int32_t c) {
+    saved_cell* log = &pos.undo_log[static_cast<std::size_t>(pos.move_count) * cells_per_stone];
+    int32_t n = 0;
+    log[n++] = saved_cell{c, pos.cells[c]};
+    for (int32_t d = 0; d < 4; ++d) {
+        const int32_t step = direction_step[d];
+        for (int32_t k = 1; k <= 5; ++k) {
+            log[n++] = saved_cell{c + k * step, pos.cells[c + k * step]};
+            log[n++] = saved_cell{c - k * step, pos.cells[c - k * step]};
+        }
+    }
+    pos.counts_log[pos.move_count] =
+        saved_counts{pos.value_sum, pos.waiting_sum, pos.class_count, pos.four_cells};
+}
+
+// Takes off the stone on `c`, the last move, from the logs of the move.
 void take(position& pos, int32_t c) {
     const int32_t side = pos.stone[c] - 1;
     pos.stone[c] = empty_stone;
     pos.hash ^= keys().stone[side][c];
     --pos.stone_total;
-    update_lines<false>(pos, c, 0);
     for (int32_t dx = -2; dx <= 2; ++dx) {
         for (int32_t dy = -2; dy <= 2; ++dy)
             --pos.near[c + dx * stride + dy];
     }
-    for (int32_t d = 0; d < 4; ++d)
-        read_patterns(pos, c, d);
-    refresh_cell(pos, c);
+    const saved_cell* log =
+        &pos.undo_log[static_cast<std::size_t>(pos.move_count) * cells_per_stone];
+    for (int32_t i = 0; i < cells_per_stone; ++i)
+        pos.cells[log[i].c] = log[i].state;
+    const saved_counts& counts = pos.counts_log[pos.move_count];
+    pos.value_sum = counts.value_sum;
+    pos.waiting_sum = counts.waiting_sum;
+    pos.class_count = counts.class_count;
+    pos.four_cells = counts.four_cells;
 }
 
 }  // namespace
@@ -163,9 +181,7 @@ void set_empty(position& pos, int32_t size, int32_t rule) {
     pos.move_count = 0;
     pos.stone_total = 0;
     pos.tables = &tables_for(rule);
-    pos.class_table = class_of_code().data();
-    pos.value_table = value_of_code().data();
-    pos.waiting_table = waiting_value_of_code().data();
+    pos.facts = facts_of_code().data();
     pos.hash = keys().shape[2 * size + (rule != 0)];
     pos.value_sum = {0, 0};
     pos.waiting_sum = {0, 0};
@@ -222,6 +238,7 @@ void set_from_grid(position& pos, const int32_t* grid, int32_t size, int32_t rul
 }
 
 void play(position& pos, int32_t c) {
+    save_cells(pos, c);
     put(pos, c, pos.side_to_move);
     pos.moves[pos.move_count++] = static_cast<int16_t>(c);
     pass(pos);

@@ -12,7 +12,7 @@
 //   cells        per cell, a cell_state:
 //     key        per direction: the line code (strong/patterns.h)
 //     code       per side: the four patterns (pattern_code); exact for empty
-//                cells only (an occupied cell's are read again when it is freed)
+//                cells only (an occupied cell's are put back when it is freed)
 //     counted    per side: the code that cls, value and the sums were last
 //                taken from (0 for an occupied cell)
 //     value      per side: the lines' value of an empty cell to the side to
@@ -29,6 +29,9 @@
 //   hash         Zobrist key of the stones and the side to move
 //   stone_total  stones on the board
 //   moves        the cells played since the position was set, in order
+//   undo_log     per move played, the records of the cells its stone
+//                rewrote as they stood before it, and counts_log the sums,
+//                counts and four bits: undo puts them back
 #pragma once
 
 #include <array>
@@ -65,6 +68,24 @@ struct cell_state {
     std::array<uint8_t, 2> cls;
 };
 
+// The cells a stone rewrites: its own and five a side on each line.
+constexpr int32_t cells_per_stone = 1 + 4 * 2 * 5;
+
+struct saved_cell {
+    int32_t c;
+    cell_state state;
+};
+
+// The position's totals over its cells, as they stood before a move.
+struct saved_counts {
+    std::array<int32_t, 2> value_sum;
+    std::array<int32_t, 2> waiting_sum;
+    std::array<std::array<int16_t, class_kinds>, 2> class_count;
+    std::array<std::array<uint64_t, cell_words>, 2> four_cells;
+};
+
+struct code_facts;
+
 struct position {
     int32_t size = 0;
     int32_t rule = 0;
@@ -74,9 +95,7 @@ struct position {
     uint64_t hash = 0;
     const rule_tables* tables = nullptr;
     std::array<uint8_t, padded_cells> stone;
-    const uint8_t* class_table = nullptr;
-    const int16_t* value_table = nullptr;
-    const int16_t* waiting_table = nullptr;
+    const code_facts* facts = nullptr;
     std::array<cell_state, padded_cells> cells;
     std::array<int32_t, 2> value_sum;
     std::array<int32_t, 2> waiting_sum;
@@ -84,6 +103,8 @@ struct position {
     std::array<std::array<uint64_t, cell_words>, 2> four_cells;
     std::array<uint8_t, padded_cells> near;
     std::array<int16_t, max_moves> moves;
+    std::array<saved_cell, max_moves * cells_per_stone> undo_log;
+    std::array<saved_counts, max_moves> counts_log;
 };
 
 // Called after every play and undo when set: the benchmark's comparison and
