@@ -31,22 +31,22 @@ constexpr bool is_proven(int32_t v) { return v >= proven_value || v <= -proven_v
 // to the side waiting (the mover's also orders the moves).
 constexpr std::array<int16_t, pattern_kinds> mover_line_weight = {
     // dead overline closed_one open_one closed_two open_two
-    0, 0, 2, 1, 1, 4,
+    0, 0, 1, 0, 4, 31,
     // closed_three open_three closed_four open_four five
-    12, 52, 62, 140, 400};
-constexpr std::array<int16_t, pattern_kinds> waiting_line_weight = {0, 0,  1,  1,   1,  2,
-                                                                    8, 38, 65, 126, 360};
+    28, 58, 114, 140, 400};
+constexpr std::array<int16_t, pattern_kinds> waiting_line_weight = {0,  0,  1,   0,   3,  14,
+                                                                    17, 27, 135, 126, 360};
 
 // What a cell of each class is worth beyond its lines, to the side to move
 // (which can play it now) and to the side waiting (whose threat the mover
 // can still meet).
 constexpr std::array<int16_t, class_kinds> mover_class_bonus = {
     // none two closed_three two_two closed_three_two three three_plus
-    0, 0, 3, 29, 55, 52, 152,
+    0, 0, 0, 0, 31, 46, 189,
     // four four_plus three_three four_three flex_four five
-    36, 156, 800, 600, 0, 0};
-constexpr std::array<int16_t, class_kinds> waiting_class_bonus = {0,  0,  2,   10,  22, 28, 75,
-                                                                  27, 89, 297, 352, 0,  0};
+    78, 154, 385, 1431, 0, 0};
+constexpr std::array<int16_t, class_kinds> waiting_class_bonus = {0,  0,   16, 9,   8, 67, 78,
+                                                                  88, 161, 0,  548, 0, 0};
 
 // The value of an empty cell's lines for one side, from its four patterns.
 constexpr int16_t cell_value(pattern_code code,
