@@ -7,26 +7,30 @@
 
 namespace mavik::strong {
 
-const std::array<code_facts, pattern_code_count>& facts_of_code() {
-    static const auto table = [] {
-        auto t = std::make_unique<std::array<code_facts, pattern_code_count>>();
+const std::array<code_facts, pattern_code_count>& facts_of_code(int32_t rule) {
+    static const auto tables = [] {
+        auto t = std::make_unique<std::array<std::array<code_facts, pattern_code_count>, 2>>();
         const auto& classes = class_of_code();
-        for (int32_t code = 0; code < pattern_code_count; ++code) {
-            const auto pc = static_cast<pattern_code>(code);
-            (*t)[code] =
-                code_facts{cell_value(pc), cell_value(pc, waiting_line_weight), classes[code]};
+        for (int32_t r = 0; r < 2; ++r) {
+            const eval_weights& w = weights_of_rule[r];
+            for (int32_t code = 0; code < pattern_code_count; ++code) {
+                const auto pc = static_cast<pattern_code>(code);
+                (*t)[r][code] = code_facts{cell_value(pc, w.mover_line),
+                                           cell_value(pc, w.waiting_line), classes[code]};
+            }
         }
         return t;
     }();
-    return *table;
+    return (*tables)[rule == 0 ? 0 : 1];
 }
 
 int32_t evaluate(const position& pos) {
     const int32_t me = pos.side_to_move;
+    const eval_weights& w = weights_of_rule[pos.rule == 0 ? 0 : 1];
     int32_t v = pos.value_sum[me] - pos.waiting_sum[me ^ 1];
     for (int32_t k = c_two; k < c_flex_four; ++k) {
-        v += pos.class_count[me][k] * mover_class_bonus[k] -
-             pos.class_count[me ^ 1][k] * waiting_class_bonus[k];
+        v += pos.class_count[me][k] * w.mover_class[k] -
+             pos.class_count[me ^ 1][k] * w.waiting_class[k];
     }
     // Far below the proven values, whatever the board holds.
     return std::clamp(v, -heuristic_bound, heuristic_bound);

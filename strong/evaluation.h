@@ -27,30 +27,36 @@ constexpr int32_t win_in(int32_t ply) { return win_value - ply; }
 constexpr int32_t loss_in(int32_t ply) { return -win_value + ply; }
 constexpr bool is_proven(int32_t v) { return v >= proven_value || v <= -proven_value; }
 
-// What each line pattern of an empty cell is worth to the side to move and
-// to the side waiting (the mover's also orders the moves).
-constexpr std::array<int16_t, pattern_kinds> mover_line_weight = {
-    // dead overline closed_one open_one closed_two open_two
-    0, 0, 1, 0, 4, 31,
-    // closed_three open_three closed_four open_four five
-    28, 58, 114, 140, 400};
-constexpr std::array<int16_t, pattern_kinds> waiting_line_weight = {0,  0,  1,   0,   3,  14,
-                                                                    17, 27, 135, 126, 360};
+// The weights of one rule: what each line pattern of an empty cell is
+// worth to the side to move and to the side waiting (the mover's also
+// orders the moves), and what a cell of each class is worth beyond its
+// lines, to the side to move (which can play it now) and to the side
+// waiting (whose threat the mover can still meet).
+struct eval_weights {
+    std::array<int16_t, pattern_kinds> mover_line;
+    std::array<int16_t, pattern_kinds> waiting_line;
+    std::array<int16_t, class_kinds> mover_class;
+    std::array<int16_t, class_kinds> waiting_class;
+};
 
-// What a cell of each class is worth beyond its lines, to the side to move
-// (which can play it now) and to the side waiting (whose threat the mover
-// can still meet).
-constexpr std::array<int16_t, class_kinds> mover_class_bonus = {
-    // none two closed_three two_two closed_three_two three three_plus
-    0, 0, 0, 0, 31, 46, 189,
-    // four four_plus three_three four_three flex_four five
-    78, 154, 385, 1431, 0, 0};
-constexpr std::array<int16_t, class_kinds> waiting_class_bonus = {0,  0,   16, 9,   8, 67, 78,
-                                                                  88, 161, 0,  548, 0, 0};
+// Rule 0 (five or more) from 15x15 games, rule 1 (exactly five) from 20x20
+// games. Line patterns: dead, overline, closed and open one, two, three,
+// four, five; classes: none, two, closed three, two twos, closed three and
+// two, three, three plus, four, four plus, three-three, four-three, flex
+// four, five.
+constexpr std::array<eval_weights, 2> weights_of_rule = {{
+    {{0, 0, 1, 0, 4, 31, 28, 58, 114, 140, 400},
+     {0, 0, 1, 0, 3, 14, 17, 27, 135, 126, 360},
+     {0, 0, 0, 0, 31, 46, 189, 78, 154, 385, 1431, 0, 0},
+     {0, 0, 16, 9, 8, 67, 78, 88, 161, 0, 548, 0, 0}},
+    {{0, 0, 0, 0, 3, 33, 49, 66, 119, 140, 400},
+     {0, 0, 1, 0, 1, 22, 15, 27, 137, 126, 360},
+     {0, 0, 0, 0, 25, 53, 185, 37, 255, 517, 2046, 0, 0},
+     {0, 0, 12, 2, 20, 53, 102, 70, 196, 14, 617, 0, 0}},
+}};
 
 // The value of an empty cell's lines for one side, from its four patterns.
-constexpr int16_t cell_value(pattern_code code,
-                             const std::array<int16_t, pattern_kinds>& weight = mover_line_weight) {
+constexpr int16_t cell_value(pattern_code code, const std::array<int16_t, pattern_kinds>& weight) {
     int32_t v = 0;
     for (int32_t d = 0; d < 4; ++d) {
         const uint8_t p = pattern_in(code, d);
@@ -68,8 +74,9 @@ struct code_facts {
     uint8_t cls;
 };
 
-// The facts of every pattern code, built at the first call.
-const std::array<code_facts, pattern_code_count>& facts_of_code();
+// The facts of every pattern code under rule 0 or 1, built at the first
+// call for that rule.
+const std::array<code_facts, pattern_code_count>& facts_of_code(int32_t rule);
 
 int32_t evaluate(const position& pos);
 

@@ -52,6 +52,7 @@ uint8_t plain_class(const position& pos, int32_t c, int32_t side) {
 }
 
 bool matches_plain(const position& pos, std::string& why) {
+    const eval_weights& w = weights_of_rule[pos.rule == 0 ? 0 : 1];
     std::array<std::array<int32_t, class_kinds>, 2> counts{};
     std::array<int32_t, 2> sums{0, 0};
     std::array<int32_t, 2> waiting_sums{0, 0};
@@ -104,7 +105,7 @@ bool matches_plain(const position& pos, std::string& why) {
                     why = where("class", c, 0, side);
                     return false;
                 }
-                if (cell_value(code) != pos.cells[c].value[side]) {
+                if (cell_value(code, w.mover_line) != pos.cells[c].value[side]) {
                     why = where("value", c, 0, side);
                     return false;
                 }
@@ -114,12 +115,12 @@ bool matches_plain(const position& pos, std::string& why) {
                     return false;
                 }
                 ++counts[side][cls];
-                if (cell_value(code, waiting_line_weight) != pos.cells[c].waiting[side]) {
+                if (cell_value(code, w.waiting_line) != pos.cells[c].waiting[side]) {
                     why = where("waiting value", c, 0, side);
                     return false;
                 }
-                sums[side] += cell_value(code);
-                waiting_sums[side] += cell_value(code, waiting_line_weight);
+                sums[side] += cell_value(code, w.mover_line);
+                waiting_sums[side] += cell_value(code, w.waiting_line);
             }
         }
     }

@@ -181,7 +181,7 @@ void set_empty(position& pos, int32_t size, int32_t rule) {
     pos.move_count = 0;
     pos.stone_total = 0;
     pos.tables = &tables_for(rule);
-    pos.facts = facts_of_code().data();
+    pos.facts = facts_of_code(rule).data();
     pos.hash = keys().shape[2 * size + (rule != 0)];
     pos.value_sum = {0, 0};
     pos.waiting_sum = {0, 0};

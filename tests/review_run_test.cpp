@@ -193,7 +193,7 @@ const game_case game_cases[] = {
      "",
      9,
      3,
-     {{6, "11,11", "6,7", "lost"}, {9, "11,7", "11,7", "engine"}},
+     {{6, "11,11", "10,7", "lost"}, {9, "11,7", "11,7", "engine"}},
      nullptr,
      nullptr,
      {{6, "loss in 4"}, {7, "win in 3"}, {8, "loss in 2"}, {9, "win in 1"}}},
