@@ -55,6 +55,10 @@ constexpr std::array<eval_weights, 2> weights_of_rule = {{
      {0, 0, 12, 2, 20, 53, 102, 70, 196, 14, 617, 0, 0}},
 }};
 
+constexpr const eval_weights& weights_for(int32_t rule) {
+    return weights_of_rule[rule == 0 ? 0 : 1];
+}
+
 // The value of an empty cell's lines for one side, from its four patterns.
 constexpr int16_t cell_value(pattern_code code, const std::array<int16_t, pattern_kinds>& weight) {
     int32_t v = 0;
@@ -74,8 +78,8 @@ struct code_facts {
     uint8_t cls;
 };
 
-// The facts of every pattern code under rule 0 or 1, built at the first
-// call for that rule.
+// The facts of every pattern code under rule 0 or 1 (the tables of both
+// rules are built at the first call).
 const std::array<code_facts, pattern_code_count>& facts_of_code(int32_t rule);
 
 int32_t evaluate(const position& pos);

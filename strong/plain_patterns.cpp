@@ -52,7 +52,7 @@ uint8_t plain_class(const position& pos, int32_t c, int32_t side) {
 }
 
 bool matches_plain(const position& pos, std::string& why) {
-    const eval_weights& w = weights_of_rule[pos.rule == 0 ? 0 : 1];
+    const eval_weights& w = weights_for(pos.rule);
     std::array<std::array<int32_t, class_kinds>, 2> counts{};
     std::array<int32_t, 2> sums{0, 0};
     std::array<int32_t, 2> waiting_sums{0, 0};
