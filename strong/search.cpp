@@ -72,17 +72,14 @@ void check_stop(searcher& s) {
 }
 
 // A move that makes a four, an open three or two open twos, or takes a
-// point where the other side would make an open three or a double threat,
-// is searched in full: threat sequences are read through them. Any other
-// may be reduced or pruned late in the list.
+// point where the other side would make an open three, an open four or a
+// five, is searched in full: threat sequences are read through them. Any
+// other may be reduced or pruned late in the list.
 bool is_quiet(const position& pos, int32_t c, int32_t me) {
     const uint8_t mine = pos.cells[c].cls[me];
     const uint8_t theirs = pos.cells[c].cls[me ^ 1];
-    const auto double_threat = [](uint8_t k) {
-        return k == c_three_three || k == c_four_three || k == c_flex_four || k == c_five;
-    };
-    return !makes_four(mine) && !makes_three(mine) && mine != c_two_two && !makes_three(theirs) &&
-           !double_threat(mine) && !double_threat(theirs);
+    return !makes_four(mine) && !makes_three(mine) && mine != c_two_two && mine != c_five &&
+           !makes_three(theirs) && theirs != c_flex_four && theirs != c_five;
 }
 
 int32_t move_score(const searcher& s, int32_t c, int32_t me, int32_t ply, int32_t tt_move) {
