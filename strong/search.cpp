@@ -480,6 +480,7 @@ search_result search_position(position& pos, const search_limits& limits) {
     }
 
     search_result result{root.list.cell[0], 0, 0, 0};
+    bool changed_part_way = false;
     const int32_t last_depth = std::min(limits.max_depth, deepest_iteration);
     for (int32_t depth = 1; depth <= last_depth; ++depth) {
         if (depth > 1) {
@@ -526,7 +527,7 @@ search_result search_position(position& pos, const search_limits& limits) {
             if (root.completed > 0 && root.list.cell[0] != previous_move) {
                 result.move = root.list.cell[0];
                 result.value = v;
-                write_depth(*s, depth, v, result.move, describe(*s, result.move, v, true));
+                changed_part_way = true;
             }
             break;
         }
@@ -538,12 +539,15 @@ search_result search_position(position& pos, const search_limits& limits) {
         s->threats.stop_tick =
             limits.stop_tick == no_deadline ? no_deadline : limits.stop_tick + safe_move_reserve_ms;
         const int32_t chosen = safe_move(*s, root, result.move);
-        // The check overruled the search: its move is named by a partial line.
-        if (chosen != result.move) {
-            result.move = chosen;
-            write_depth(*s, result.depth, result.value, chosen,
-                        describe(*s, chosen, result.value, true));
-        }
+        changed_part_way = changed_part_way || chosen != result.move;
+        result.move = chosen;
+    }
+    // A move other than the last completed iteration's, from the iteration
+    // stopped part-way or from the check, is named by one partial line of
+    // the depth after the last completed, the last line of the move.
+    if (changed_part_way) {
+        write_depth(*s, result.depth + 1, result.value, result.move,
+                    describe(*s, result.move, result.value, true));
     }
     result.nodes = s->nodes;
     return result;

@@ -4,6 +4,7 @@
 #include "strong/strong_search.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -361,6 +362,93 @@ TEST_F(strong_search_test, the_same_position_and_budget_give_the_same_move_and_n
     EXPECT_EQ(first.y, second.y);
     EXPECT_NE(first_out.find("MESSAGE Depth "), std::string::npos) << first_out;
     EXPECT_EQ(first_out, second_out);
+}
+
+// The BOARD command of drawn rows, the side to move's stones as its own:
+// x when both sides have as many stones, else o.
+std::string board_command(const std::vector<const char*>& rows) {
+    int32_t balance = 0;
+    for (const char* row : rows) {
+        for (const char* c = row; *c != '\0'; ++c)
+            balance += *c == 'x' ? 1 : *c == 'o' ? -1 : 0;
+    }
+    const char own = balance == 0 ? 'x' : 'o';
+    std::string text = "BOARD\n";
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        for (std::size_t x = 0; rows[y][x] != '\0'; ++x) {
+            if (rows[y][x] == '.') continue;
+            text += std::to_string(x) + "," + std::to_string(y) + "," +
+                    (rows[y][x] == own ? "1" : "2") + "\n";
+        }
+    }
+    return text + "DONE\n";
+}
+
+// The Depth lines of a move: one of depth 0 when the threat search chose
+// the move at once, else iterations 1, 2, ... in turn, at most one partial
+// line, the last, one deeper than the last completed; the last line names
+// the move played. On these positions and budgets the last check against
+// the other side's threats replaces the search's choice, after a completed
+// iteration or after one stopped part-way that had changed the move.
+TEST(strong_search_notices, depth_lines_run_in_turn_and_the_last_names_the_move) {
+    struct notice_case {
+        const char* name;
+        std::vector<const char*> rows;
+        int32_t rule;
+    };
+    const notice_case cases[] = {
+        {"a crowded 15x15 board",
+         {"...........o...", "......xxoxx....", "......oooxx....", "......xoxo.oo..",
+          "......oxoxo.x.o", "......oxoxxoxx.", "....xo.xxooox..", "....o.xxxoxx.x.",
+          ".......oxxx.o..", ".....o..oox....", "........xooo...", "...............",
+          "...............", "...............", "..............."},
+         0},
+        {"an attack on 20x20 under rule 1",
+         {"....................", "....................", "....................",
+          "....................", "....................", "....................",
+          "....................", "....................", "........o...........",
+          ".........x.oo.......", ".........oxxx.o.....", ".........ooxx.......",
+          "...........xx.......", "...........x.o......", "...........o........",
+          "....................", "....................", "....................",
+          "....................", "...................."},
+         1},
+        {"a quiet opening", quiet_rows, 0},
+    };
+    for (const notice_case& t : cases) {
+        for (const int32_t budget : {2000, 3000, 10000}) {
+            SCOPED_TRACE(std::string(t.name) + ", max_node " + std::to_string(budget));
+            const engine_run run = run_commands(
+                "START " + std::to_string(t.rows.size()) + "\nINFO deep_search 2\nINFO rule " +
+                std::to_string(t.rule) + "\nINFO max_node " + std::to_string(budget) + "\n" +
+                board_command(t.rows) + "END\n");
+            int32_t lines = 0;
+            int32_t completed = 0;
+            int32_t partial_lines = 0;
+            std::string last;
+            std::string played;
+            for (const std::string& line : run.out_lines()) {
+                if (is_move_line(line)) played = line;
+                int depth = 0;
+                int x = 0;
+                int y = 0;
+                if (std::sscanf(line.c_str(), "MESSAGE Depth %d value %*d move %d,%d", &depth, &x,
+                                &y) != 3) {
+                    continue;
+                }
+                EXPECT_EQ(partial_lines, 0) << "a line after the partial one: " << line;
+                EXPECT_TRUE((lines == 0 && depth == 0) || depth == completed + 1) << line;
+                ++lines;
+                if (line.find(" partial") != std::string::npos) {
+                    ++partial_lines;
+                } else {
+                    completed = depth;
+                }
+                last = std::to_string(x) + "," + std::to_string(y);
+            }
+            EXPECT_GT(lines, 0) << run.out;
+            EXPECT_EQ(last, played) << run.out;
+        }
+    }
 }
 
 TEST_F(strong_search_test, a_search_stopped_by_its_node_budget_still_plays_an_empty_cell) {
