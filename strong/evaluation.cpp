@@ -7,26 +7,29 @@
 
 namespace mavik::strong {
 
-const std::array<code_facts, pattern_code_count>& facts_of_code(int32_t rule) {
+const std::array<code_facts, pattern_code_count>& facts_of_code(int32_t rule, game_phase phase) {
+    using facts_table = std::array<code_facts, pattern_code_count>;
     static const auto tables = [] {
-        auto t = std::make_unique<std::array<std::array<code_facts, pattern_code_count>, 2>>();
+        auto t = std::make_unique<std::array<std::array<facts_table, 2>, 2>>();
         const auto& classes = class_of_code();
         for (int32_t r = 0; r < 2; ++r) {
-            const eval_weights& w = weights_for(r);
-            for (int32_t code = 0; code < pattern_code_count; ++code) {
-                const auto pc = static_cast<pattern_code>(code);
-                (*t)[r][code] = code_facts{cell_value(pc, w.mover_line),
-                                           cell_value(pc, w.waiting_line), classes[code]};
+            for (const game_phase p : {later_phase, opening_phase}) {
+                const eval_weights& w = weights_for(r, p);
+                for (int32_t code = 0; code < pattern_code_count; ++code) {
+                    const auto pc = static_cast<pattern_code>(code);
+                    (*t)[r][p][code] = code_facts{cell_value(pc, w.mover_line),
+                                                  cell_value(pc, w.waiting_line), classes[code]};
+                }
             }
         }
         return t;
     }();
-    return (*tables)[rule == 0 ? 0 : 1];
+    return (*tables)[rule == 0 ? 0 : 1][phase];
 }
 
 int32_t evaluate(const position& pos) {
     const int32_t me = pos.side_to_move;
-    const eval_weights& w = weights_for(pos.rule);
+    const eval_weights& w = *pos.weights;
     int32_t v = pos.value_sum[me] - pos.waiting_sum[me ^ 1];
     for (int32_t k = c_two; k < c_flex_four; ++k) {
         v += pos.class_count[me][k] * w.mover_class[k] -

@@ -55,7 +55,25 @@ constexpr std::array<eval_weights, 2> weights_of_rule = {{
      {0, 0, 12, 2, 20, 53, 102, 70, 196, 14, 617, 0, 0}},
 }};
 
-constexpr const eval_weights& weights_for(int32_t rule) {
+// Under rule 0 the opening has weights of its own: a search that starts
+// with fewer than opening_stones stones on the board judges every position
+// it reaches by them, one that starts later by those above. Rule 1 has one
+// set (its games gave too few opening positions to fit another).
+enum game_phase : int32_t { later_phase, opening_phase };
+constexpr int32_t opening_stones = 14;
+
+constexpr game_phase phase_at(int32_t rule, int32_t stones) {
+    return rule == 0 && stones < opening_stones ? opening_phase : later_phase;
+}
+
+// Fitted to the positions of fewer than 14 stones of the same games.
+constexpr eval_weights opening_weights = {{0, 0, 0, 0, 0, 25, 16, 38, 87, 140, 400},
+                                          {0, 0, 0, 0, 0, 13, 4, 18, 79, 126, 360},
+                                          {0, 0, 0, 0, 9, 45, 131, 50, 135, 58, 1443, 0, 0},
+                                          {0, 0, 5, 0, 7, 52, 80, 37, 129, 35, 253, 0, 0}};
+
+constexpr const eval_weights& weights_for(int32_t rule, game_phase phase) {
+    if (rule == 0 && phase == opening_phase) return opening_weights;
     return weights_of_rule[rule == 0 ? 0 : 1];
 }
 
@@ -78,9 +96,9 @@ struct code_facts {
     uint8_t cls;
 };
 
-// The facts of every pattern code under rule 0 or 1 (the tables of both
-// rules are built at the first call).
-const std::array<code_facts, pattern_code_count>& facts_of_code(int32_t rule);
+// The facts of every pattern code under rule 0 or 1 in a phase (the tables
+// of both rules and phases are built at the first call).
+const std::array<code_facts, pattern_code_count>& facts_of_code(int32_t rule, game_phase phase);
 
 int32_t evaluate(const position& pos);
 

@@ -52,7 +52,7 @@ uint8_t plain_class(const position& pos, int32_t c, int32_t side) {
 }
 
 bool matches_plain(const position& pos, std::string& why) {
-    const eval_weights& w = weights_for(pos.rule);
+    const eval_weights& w = *pos.weights;
     std::array<std::array<int32_t, class_kinds>, 2> counts{};
     std::array<int32_t, 2> sums{0, 0};
     std::array<int32_t, 2> waiting_sums{0, 0};
@@ -142,7 +142,7 @@ bool matches_plain(const position& pos, std::string& why) {
     }
     // The hash without the stones leaves the size, the rule and the side.
     position empty;
-    set_empty(empty, pos.size, pos.rule);
+    set_empty(empty, pos.size, pos.rule, pos.phase);
     hash ^= empty.hash;
     if (pos.side_to_move == 1) hash ^= side_key();
     if (hash != pos.hash) {

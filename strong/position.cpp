@@ -11,7 +11,7 @@ namespace {
 struct zobrist_keys {
     std::array<std::array<uint64_t, padded_cells>, 2> stone;
     uint64_t side;
-    std::array<uint64_t, 2 * (max_board_size + 1)> shape;  // board size and rule
+    std::array<uint64_t, 4 * (max_board_size + 1)> shape;  // board size, rule and phase
 };
 
 uint64_t split_mix(uint64_t& state) {
@@ -174,15 +174,18 @@ uint64_t zobrist(int32_t side, int32_t c) { return keys().stone[side][c]; }
 
 uint64_t side_key() { return keys().side; }
 
-void set_empty(position& pos, int32_t size, int32_t rule) {
+void set_empty(position& pos, int32_t size, int32_t rule, game_phase phase) {
     pos.size = size;
     pos.rule = rule;
     pos.side_to_move = 0;
     pos.move_count = 0;
     pos.stone_total = 0;
     pos.tables = &tables_for(rule);
-    pos.facts = facts_of_code(rule).data();
-    pos.hash = keys().shape[2 * size + (rule != 0)];
+    pos.phase = phase;
+    pos.weights = &weights_for(rule, phase);
+    pos.facts = facts_of_code(rule, phase).data();
+    // Positions judged by other weights are other entries of the table.
+    pos.hash = keys().shape[2 * (max_board_size + 1) * phase + 2 * size + (rule != 0)];
     pos.value_sum = {0, 0};
     pos.waiting_sum = {0, 0};
     for (auto& counts : pos.class_count)
@@ -227,7 +230,12 @@ void set_empty(position& pos, int32_t size, int32_t rule) {
 }
 
 void set_from_grid(position& pos, const int32_t* grid, int32_t size, int32_t rule, int32_t player) {
-    set_empty(pos, size, rule);
+    int32_t stones = 0;
+    for (int32_t x = 0; x < size; ++x) {
+        for (int32_t y = 0; y < size; ++y)
+            stones += grid[cell_index(x, y)] != 0;
+    }
+    set_empty(pos, size, rule, phase_at(rule, stones));
     for (int32_t x = 0; x < size; ++x) {
         for (int32_t y = 0; y < size; ++y) {
             const int32_t s = grid[cell_index(x, y)];

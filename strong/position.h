@@ -38,6 +38,7 @@
 #include <cstdint>
 
 #include "core/board.h"
+#include "strong/evaluation.h"
 #include "strong/patterns.h"
 
 namespace mavik::strong {
@@ -84,8 +85,6 @@ struct saved_counts {
     std::array<std::array<uint64_t, cell_words>, 2> four_cells;
 };
 
-struct code_facts;
-
 struct position {
     int32_t size = 0;
     int32_t rule = 0;
@@ -95,6 +94,8 @@ struct position {
     uint64_t hash = 0;
     const rule_tables* tables = nullptr;
     std::array<uint8_t, padded_cells> stone;
+    game_phase phase = later_phase;
+    const eval_weights* weights = nullptr;
     const code_facts* facts = nullptr;
     std::array<cell_state, padded_cells> cells;
     std::array<int32_t, 2> value_sum;
@@ -112,11 +113,13 @@ struct position {
 using position_observer = void (*)(const position&);
 extern position_observer after_change;
 
-// An empty board of `size` (15..20) under `rule` (0 or 1), black to move.
-void set_empty(position& pos, int32_t size, int32_t rule);
+// An empty board of `size` (15..20) under `rule` (0 or 1), black to move,
+// judged by the weights of `phase`.
+void set_empty(position& pos, int32_t size, int32_t rule, game_phase phase = later_phase);
 
 // The position of a game grid (20 x 20, +1 black, -1 white, as the game
-// record holds it), `player` (+1 or -1) to move.
+// record holds it), `player` (+1 or -1) to move, judged by the weights of
+// the phase its stones are in.
 void set_from_grid(position& pos, const int32_t* grid, int32_t size, int32_t rule, int32_t player);
 
 // Places a stone of the side to move on the empty board cell `c`; the

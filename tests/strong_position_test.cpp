@@ -43,6 +43,8 @@ int32_t random_move(const position& pos, std::mt19937& rng) {
 // Board size and rule of game `g`: every size under both rules.
 int32_t size_of_game(int32_t g) { return min_board_size + (g / 2) % 6; }
 int32_t rule_of_game(int32_t g) { return g % 2; }
+// Every size and rule under the weights of both phases.
+game_phase phase_of_game(int32_t g) { return (g / 12) % 2 == 0 ? later_phase : opening_phase; }
 
 ::testing::AssertionResult same_state(const position& a, const position& b) {
     if (a.hash != b.hash) return ::testing::AssertionFailure() << "hash";
@@ -76,9 +78,10 @@ TEST(strong_position, play_and_undo_keep_the_plain_computation) {
     for (int32_t g = 0; g < games; ++g) {
         const int32_t size = size_of_game(g);
         const int32_t rule = rule_of_game(g);
+        const game_phase phase = phase_of_game(g);
         SCOPED_TRACE("game " + std::to_string(g) + " size " + std::to_string(size) + " rule " +
-                     std::to_string(rule));
-        set_empty(*pos, size, rule);
+                     std::to_string(rule) + " phase " + std::to_string(phase));
+        set_empty(*pos, size, rule, phase);
         const int32_t length =
             most_moves / 3 + static_cast<int32_t>(rng() % (most_moves * 2 / 3 + 1));
         // Mostly moves, now and then a take-back, so that undo meets every
@@ -126,11 +129,13 @@ TEST(strong_position, a_grid_sets_the_position_its_stones_played_one_by_one_make
     for (int32_t g = 0; g < 12; ++g) {
         const int32_t size = size_of_game(g);
         const int32_t rule = rule_of_game(g);
-        // Odd lengths leave white to move.
-        const int32_t length = 1 + static_cast<int32_t>(rng() % most_moves);
+        // Odd lengths leave white to move; the first games end in the opening.
+        const int32_t length = g < 4 ? 1 + 4 * g : 1 + static_cast<int32_t>(rng() % most_moves);
         SCOPED_TRACE("game " + std::to_string(g) + " size " + std::to_string(size) + " rule " +
                      std::to_string(rule) + " moves " + std::to_string(length));
-        set_empty(*played, size, rule);
+        // The grid's stones choose the weights: those of the opening for
+        // the first stones of a game.
+        set_empty(*played, size, rule, phase_at(rule, length));
         for (int32_t m = 0; m < length; ++m)
             play(*played, random_move(*played, rng));
         std::vector<int32_t> grid(board_cells, 0);
