@@ -30,7 +30,7 @@ const std::array<code_facts, pattern_code_count>& facts_of_code(int32_t rule, ga
 int32_t evaluate(const position& pos) {
     const int32_t me = pos.side_to_move;
     const eval_weights& w = *pos.weights;
-    int32_t v = pos.value_sum[me] - pos.waiting_sum[me ^ 1];
+    int32_t v = w.tempo + pos.value_sum[me] - pos.waiting_sum[me ^ 1];
     for (int32_t k = c_two; k < c_flex_four; ++k) {
         v += pos.class_count[me][k] * w.mover_class[k] -
              pos.class_count[me ^ 1][k] * w.waiting_class[k];

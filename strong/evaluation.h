@@ -31,28 +31,31 @@ constexpr bool is_proven(int32_t v) { return v >= proven_value || v <= -proven_v
 // worth to the side to move and to the side waiting (the mover's also
 // orders the moves), and what a cell of each class is worth beyond its
 // lines, to the side to move (which can play it now) and to the side
-// waiting (whose threat the mover can still meet).
+// waiting (whose threat the mover can still meet), and what the move
+// itself is worth to the side that has it (tempo).
 struct eval_weights {
     std::array<int16_t, pattern_kinds> mover_line;
     std::array<int16_t, pattern_kinds> waiting_line;
     std::array<int16_t, class_kinds> mover_class;
     std::array<int16_t, class_kinds> waiting_class;
+    int16_t tempo;
 };
 
 // Rule 0 (five or more) from 15x15 games, rule 1 (exactly five) from 20x20
-// games. Line patterns: dead, overline, closed and open one, two, three,
-// four, five; classes: none, two, closed three, two twos, closed three and
-// two, three, three plus, four, four plus, three-three, four-three, flex
-// four, five.
+// games (its tempo is not fitted yet). Line patterns: dead, overline, closed and open one, two,
+// three, four, five; classes: none, two, closed three, two twos, closed three and two, three, three
+// plus, four, four plus, three-three, four-three, flex four, five.
 constexpr std::array<eval_weights, 2> weights_of_rule = {{
     {{0, 0, 1, 0, 4, 31, 28, 58, 114, 140, 400},
      {0, 0, 1, 0, 3, 14, 17, 27, 135, 126, 360},
      {0, 0, 0, 0, 31, 46, 189, 78, 154, 385, 1431, 0, 0},
-     {0, 0, 16, 9, 8, 67, 78, 88, 161, 0, 548, 0, 0}},
+     {0, 0, 16, 9, 8, 67, 78, 88, 161, 0, 548, 0, 0},
+     30},
     {{0, 0, 0, 0, 3, 33, 49, 66, 119, 140, 400},
      {0, 0, 1, 0, 1, 22, 15, 27, 137, 126, 360},
      {0, 0, 0, 0, 25, 53, 185, 37, 255, 517, 2046, 0, 0},
-     {0, 0, 12, 2, 20, 53, 102, 70, 196, 14, 617, 0, 0}},
+     {0, 0, 12, 2, 20, 53, 102, 70, 196, 14, 617, 0, 0},
+     0},
 }};
 
 // Under rule 0 the opening has weights of its own: a search that starts
@@ -70,7 +73,8 @@ constexpr game_phase phase_at(int32_t rule, int32_t stones) {
 constexpr eval_weights opening_weights = {{0, 0, 0, 0, 0, 25, 16, 38, 87, 140, 400},
                                           {0, 0, 0, 0, 0, 13, 4, 18, 79, 126, 360},
                                           {0, 0, 0, 0, 9, 45, 131, 50, 135, 58, 1443, 0, 0},
-                                          {0, 0, 5, 0, 7, 52, 80, 37, 129, 35, 253, 0, 0}};
+                                          {0, 0, 5, 0, 7, 52, 80, 37, 129, 35, 253, 0, 0},
+                                          30};
 
 constexpr const eval_weights& weights_for(int32_t rule, game_phase phase) {
     if (rule == 0 && phase == opening_phase) return opening_weights;
