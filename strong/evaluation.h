@@ -69,12 +69,13 @@ constexpr game_phase phase_at(int32_t rule, int32_t stones) {
     return rule == 0 && stones < opening_stones ? opening_phase : later_phase;
 }
 
-// Fitted to the positions of fewer than 14 stones of the same games.
+// Fitted to the positions of fewer than 14 stones of the same games, the
+// tempo with them, in their own units.
 constexpr eval_weights opening_weights = {{0, 0, 0, 0, 0, 25, 16, 38, 87, 140, 400},
                                           {0, 0, 0, 0, 0, 13, 4, 18, 79, 126, 360},
                                           {0, 0, 0, 0, 9, 45, 131, 50, 135, 58, 1443, 0, 0},
                                           {0, 0, 5, 0, 7, 52, 80, 37, 129, 35, 253, 0, 0},
-                                          30};
+                                          60};
 
 constexpr const eval_weights& weights_for(int32_t rule, game_phase phase) {
     if (rule == 0 && phase == opening_phase) return opening_weights;
