@@ -42,9 +42,10 @@ struct eval_weights {
 };
 
 // Rule 0 (five or more) from 15x15 games, rule 1 (exactly five) from 20x20
-// games (its tempo is not fitted yet). Line patterns: dead, overline, closed and open one, two,
-// three, four, five; classes: none, two, closed three, two twos, closed three and two, three, three
-// plus, four, four plus, three-three, four-three, flex four, five.
+// games (its tempo is not fitted yet). Line patterns: dead, overline,
+// closed and open one, two, three, four, five; classes: none, two, closed
+// three, two twos, closed three and two, three, three plus, four, four
+// plus, three-three, four-three, flex four, five.
 constexpr std::array<eval_weights, 2> weights_of_rule = {{
     {{0, 0, 1, 0, 4, 31, 28, 58, 114, 140, 400},
      {0, 0, 1, 0, 3, 14, 17, 27, 135, 126, 360},
