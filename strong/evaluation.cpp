@@ -17,8 +17,8 @@ const std::array<code_facts, pattern_code_count>& facts_of_code(int32_t rule, ga
                 const eval_weights& w = weights_for(r, p);
                 for (int32_t code = 0; code < pattern_code_count; ++code) {
                     const auto pc = static_cast<pattern_code>(code);
-                    (*t)[r][p][code] = code_facts{cell_value(pc, w.mover_line),
-                                                  cell_value(pc, w.waiting_line), classes[code]};
+                    const int32_t k = combination_of(pc);
+                    (*t)[r][p][code] = code_facts{w.mover[k], w.waiting[k], classes[code]};
                 }
             }
         }
@@ -30,11 +30,7 @@ const std::array<code_facts, pattern_code_count>& facts_of_code(int32_t rule, ga
 int32_t evaluate(const position& pos) {
     const int32_t me = pos.side_to_move;
     const eval_weights& w = *pos.weights;
-    int32_t v = w.tempo + pos.value_sum[me] - pos.waiting_sum[me ^ 1];
-    for (int32_t k = c_two; k < c_flex_four; ++k) {
-        v += pos.class_count[me][k] * w.mover_class[k] -
-             pos.class_count[me ^ 1][k] * w.waiting_class[k];
-    }
+    const int32_t v = w.tempo + pos.value_sum[me] - pos.waiting_sum[me ^ 1];
     // Far below the proven values, whatever the board holds.
     return std::clamp(v, -heuristic_bound, heuristic_bound);
 }

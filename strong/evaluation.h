@@ -1,18 +1,20 @@
 // The strong engine's static value of a position, for the side to move.
 //
-// The position keeps, for each side, the count of each line pattern over
-// its empty cells and directions and the count of its empty cells of each
-// class (a stone there would make several threats at once). A position's
-// value weighs both: the mover's counts by its weights less the other
-// side's by smaller ones (its threats will be met on the mover's turn), in
-// units where an open three point is worth some fifty. Wins and losses lie above every such value:
-// win_value less the plies to the five.
+// Every empty cell is worth something to each side, by the combination of
+// the four patterns a stone of that side would make there (its lines and
+// its class together): the position keeps the sums of these worths for
+// each side. A position's value is the mover's sum less the other side's
+// by smaller weights (its threats will be met on the mover's turn), and
+// the tempo, in units where an open three point is worth some fifty. Wins
+// and losses lie above every such value: win_value less the plies to the
+// five.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "strong/patterns.h"
+#include "strong/weights.h"
 
 namespace mavik::strong {
 
@@ -27,74 +29,79 @@ constexpr int32_t win_in(int32_t ply) { return win_value - ply; }
 constexpr int32_t loss_in(int32_t ply) { return -win_value + ply; }
 constexpr bool is_proven(int32_t v) { return v >= proven_value || v <= -proven_value; }
 
-// The weights of one rule: what each line pattern of an empty cell is
-// worth to the side to move and to the side waiting (the mover's also
-// orders the moves), and what a cell of each class is worth beyond its
-// lines, to the side to move (which can play it now) and to the side
-// waiting (whose threat the mover can still meet), and what the move
-// itself is worth to the side that has it (tempo).
+// A cell's four patterns taken in any order: one of the combinations of
+// four of the pattern kinds, numbered by their patterns sorted, in
+// lexicographic order (dead dead dead dead is 0, five five five five the
+// last).
+constexpr int32_t pattern_combinations = fitted::combinations;
+
+// The number of ways to take k patterns, repeats allowed, from the kinds
+// first..pattern_kinds - 1.
+constexpr int32_t combinations_from(int32_t first, int32_t k) {
+    int32_t n = 1;
+    for (int32_t i = 1; i <= k; ++i)
+        n = n * (pattern_kinds - first + i - 1) / i;
+    return n;
+}
+
+constexpr int32_t combination_of(pattern_code code) {
+    std::array<uint8_t, 4> p{};
+    for (int32_t d = 0; d < 4; ++d)
+        p[d] = pattern_in(code, d);
+    for (int32_t i = 1; i < 4; ++i) {
+        for (int32_t j = i; j > 0 && p[j - 1] > p[j]; --j)
+            std::swap(p[j - 1], p[j]);
+    }
+    int32_t index = 0;
+    int32_t first = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        for (int32_t v = first; v < p[i]; ++v)
+            index += combinations_from(v, 3 - i);
+        first = p[i];
+    }
+    return index;
+}
+
+// The weights of one rule and phase: what an empty cell is worth, by the
+// combination of its four patterns, to the side to move (which can play it
+// now; this also orders the moves) and to the side waiting (whose threat
+// the mover can still meet), and what the move itself is worth to the
+// side that has it (tempo).
 struct eval_weights {
-    std::array<int16_t, pattern_kinds> mover_line;
-    std::array<int16_t, pattern_kinds> waiting_line;
-    std::array<int16_t, class_kinds> mover_class;
-    std::array<int16_t, class_kinds> waiting_class;
+    std::array<int16_t, pattern_combinations> mover;
+    std::array<int16_t, pattern_combinations> waiting;
     int16_t tempo;
 };
 
-// Rule 0 (five or more) from 15x15 games, rule 1 (exactly five) from 20x20
-// games (its tempo is not fitted yet). Line patterns: dead, overline,
-// closed and open one, two, three, four, five; classes: none, two, closed
-// three, two twos, closed three and two, three, three plus, four, four
-// plus, three-three, four-three, flex four, five.
-constexpr std::array<eval_weights, 2> weights_of_rule = {{
-    {{0, 0, 1, 0, 4, 31, 28, 58, 114, 140, 400},
-     {0, 0, 1, 0, 3, 14, 17, 27, 135, 126, 360},
-     {0, 0, 0, 0, 31, 46, 189, 78, 154, 385, 1431, 0, 0},
-     {0, 0, 16, 9, 8, 67, 78, 88, 161, 0, 548, 0, 0},
-     30},
-    {{0, 0, 0, 0, 3, 33, 49, 66, 119, 140, 400},
-     {0, 0, 1, 0, 1, 22, 15, 27, 137, 126, 360},
-     {0, 0, 0, 0, 25, 53, 185, 37, 255, 517, 2046, 0, 0},
-     {0, 0, 12, 2, 20, 53, 102, 70, 196, 14, 617, 0, 0},
-     0},
-}};
+// Rule 0 (five or more): fitted to the outcomes of 15x15 games, each
+// combination on its own; one that no game reached keeps the worth of its
+// four lines and its class in the earlier fit, which weighed the patterns
+// one by one. Rule 1 (exactly five) keeps that earlier fit to 20x20 games
+// (its games are too few to fit each combination; its tempo is not fitted).
+constexpr eval_weights rule_0_weights = {fitted::rule_0_mover, fitted::rule_0_waiting, 30};
+constexpr eval_weights rule_1_weights = {fitted::rule_1_mover, fitted::rule_1_waiting, 0};
 
 // Under rule 0 the opening has weights of its own: a search that starts
 // with fewer than opening_stones stones on the board judges every position
-// it reaches by them, one that starts later by those above. Rule 1 has one
-// set (its games gave too few opening positions to fit another).
+// it reaches by them, one that starts later by those above. Fitted to the
+// positions of fewer than 14 stones of the same games, the tempo with
+// them, in their own units.
 enum game_phase : int32_t { later_phase, opening_phase };
 constexpr int32_t opening_stones = 14;
+constexpr eval_weights rule_0_opening_weights = {fitted::rule_0_opening_mover,
+                                                 fitted::rule_0_opening_waiting, 60};
 
 constexpr game_phase phase_at(int32_t rule, int32_t stones) {
     return rule == 0 && stones < opening_stones ? opening_phase : later_phase;
 }
 
-// Fitted to the positions of fewer than 14 stones of the same games, the
-// tempo with them, in their own units.
-constexpr eval_weights opening_weights = {{0, 0, 0, 0, 0, 25, 16, 38, 87, 140, 400},
-                                          {0, 0, 0, 0, 0, 13, 4, 18, 79, 126, 360},
-                                          {0, 0, 0, 0, 9, 45, 131, 50, 135, 58, 1443, 0, 0},
-                                          {0, 0, 5, 0, 7, 52, 80, 37, 129, 35, 253, 0, 0},
-                                          60};
-
 constexpr const eval_weights& weights_for(int32_t rule, game_phase phase) {
-    if (rule == 0 && phase == opening_phase) return opening_weights;
-    return weights_of_rule[rule == 0 ? 0 : 1];
-}
-
-// The value of an empty cell's lines for one side, from its four patterns.
-constexpr int16_t cell_value(pattern_code code, const std::array<int16_t, pattern_kinds>& weight) {
-    int32_t v = 0;
-    for (int32_t d = 0; d < 4; ++d) {
-        const uint8_t p = pattern_in(code, d);
-        v += p < pattern_kinds ? weight[p] : 0;
-    }
-    return static_cast<int16_t>(v);
+    if (rule == 0) return phase == opening_phase ? rule_0_opening_weights : rule_0_weights;
+    return rule_1_weights;
 }
 
 // What the position keeps of an empty cell's four patterns for one side:
-// its class and its lines' value to the side to move and to the side
+// its class and its worth to the side to move and to the side
 // waiting, read together so that an update looks up one record.
 struct code_facts {
     int16_t value;

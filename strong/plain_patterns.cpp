@@ -105,7 +105,7 @@ bool matches_plain(const position& pos, std::string& why) {
                     why = where("class", c, 0, side);
                     return false;
                 }
-                if (cell_value(code, w.mover_line) != pos.cells[c].value[side]) {
+                if (w.mover[combination_of(code)] != pos.cells[c].value[side]) {
                     why = where("value", c, 0, side);
                     return false;
                 }
@@ -115,12 +115,12 @@ bool matches_plain(const position& pos, std::string& why) {
                     return false;
                 }
                 ++counts[side][cls];
-                if (cell_value(code, w.waiting_line) != pos.cells[c].waiting[side]) {
+                if (w.waiting[combination_of(code)] != pos.cells[c].waiting[side]) {
                     why = where("waiting value", c, 0, side);
                     return false;
                 }
-                sums[side] += cell_value(code, w.mover_line);
-                waiting_sums[side] += cell_value(code, w.waiting_line);
+                sums[side] += w.mover[combination_of(code)];
+                waiting_sums[side] += w.waiting[combination_of(code)];
             }
         }
     }

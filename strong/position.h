@@ -15,7 +15,7 @@
 //                cells only (an occupied cell's are put back when it is freed)
 //     counted    per side: the code that cls, value and the sums were last
 //                taken from (0 for an occupied cell)
-//     value      per side: the lines' value of an empty cell to the side to
+//     value      per side: the worth of an empty cell to the side to
 //                move (evaluation and move ordering)
 //     waiting    per side: the same to the side waiting
 //     cls        per side: the class of an empty cell, c_none otherwise
