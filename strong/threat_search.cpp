@@ -244,12 +244,20 @@ int32_t find_vcf(position& pos, threat_search& ts, int32_t fours) {
 namespace mavik::strong {
 
 int32_t find_vct(position& pos, threat_search& ts, int32_t threats) {
-    ts.cut = false;
     ts.line_length = 0;
-    ts.vct_depth = threats;
-    const int32_t r = vct_attack(pos, ts, threats);
-    if (r > 0) ts.line_length = 1;
-    return r;
+    // Deepening: the short wins are found before the long ones are tried,
+    // and each depth's proven failures cut the next.
+    for (int32_t depth = 1; depth <= threats; ++depth) {
+        ts.cut = false;
+        ts.vct_depth = depth;
+        const int32_t r = vct_attack(pos, ts, depth);
+        if (r > 0) {
+            ts.line_length = 1;
+            return r;
+        }
+        if (ts.cut) break;
+    }
+    return 0;
 }
 
 }  // namespace mavik::strong

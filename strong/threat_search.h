@@ -63,7 +63,8 @@ int32_t find_vcf(position& pos, threat_search& ts, int32_t fours);
 
 // The plies to the win (against the longest defence) if the side to move
 // wins by fours and open threes, making at most `threats` of them, else 0;
-// line[0] is then the first move (line_length 1).
+// line[0] is then the first move (line_length 1). The threats allowed grow
+// one at a time, so the win found needs the fewest threats.
 int32_t find_vct(position& pos, threat_search& ts, int32_t threats);
 
 // The defender's answers to `attacker`'s open three (or double four point),

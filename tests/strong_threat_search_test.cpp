@@ -1,6 +1,7 @@
-// The strong engine's threat search by continuous fours, on drawn
-// positions: the wins it finds are replayed on the bare board, each reply
-// checked to be the only block, down to the attacker's five.
+// The strong engine's threat searches on drawn positions: the wins by
+// continuous fours it finds are replayed on the bare board, each reply
+// checked to be the only block, down to the attacker's five; the win by
+// threes is found at its shortest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -543,6 +544,54 @@ TEST(strong_threat_search, an_earlier_failure_hides_no_later_win) {
     EXPECT_EQ(find_vcf(*pos, shallow_first, 1), 0);
     EXPECT_FALSE(shallow_first.cut);
     EXPECT_EQ(find_vcf(*pos, shallow_first, vcf_most_fours), 7);
+}
+
+// From a game: black to move wins by threes and fours, in 11 plies at the
+// shortest (first 6,6); a search that tried its deepest threat lines first
+// spent thousands of nodes there, or came back with a 31-ply win.
+const std::vector<const char*> game_threes_rows = {
+    "...............", "...............", "...............", "...............", "...............",
+    "...............", ".....o.x.......", "......xxo......", ".....ox........", "...............",
+    "....o..........", "...............", "...............", "...............", "...............",
+};
+
+struct vct_case {
+    const char* name;
+    int32_t threats;
+    int64_t node_limit;
+    int32_t plies;  // 0: no win found
+    bool cut;
+};
+
+constexpr vct_case vct_cases[] = {
+    {"the shortest win, whatever depth is allowed", 14, plenty_of_nodes, 11, false},
+    {"found within a few hundred nodes", 14, 400, 11, false},
+    {"too few threats allowed: no win, no give-up", 3, plenty_of_nodes, 0, false},
+    {"too few nodes: gives up", 14, 20, 0, true},
+};
+
+TEST(strong_threat_search, finds_the_shortest_win_by_threes_first) {
+    auto pos = std::make_unique<position>();
+    set_drawn(*pos, grid_of(game_threes_rows), 0, 'x');
+    const uint64_t hash = pos->hash;
+    for (const vct_case& t : vct_cases) {
+        SCOPED_TRACE(t.name);
+        int64_t nodes = 0;
+        threat_search ts;
+        ts.nodes = &nodes;
+        ts.node_limit = t.node_limit;
+        EXPECT_EQ(find_vct(*pos, ts, t.threats), t.plies);
+        EXPECT_EQ(ts.cut, t.cut);
+        if (t.plies > 0) {
+            ASSERT_EQ(ts.line_length, 1);
+            EXPECT_EQ(x_of(ts.line[0]), 6);
+            EXPECT_EQ(y_of(ts.line[0]), 6);
+        }
+        std::string why;
+        EXPECT_EQ(pos->hash, hash);
+        EXPECT_EQ(pos->move_count, 0);
+        EXPECT_TRUE(matches_plain(*pos, why)) << why;
+    }
 }
 
 }  // namespace
