@@ -82,6 +82,12 @@ bool is_quiet(const position& pos, int32_t c, int32_t me) {
            !makes_three(theirs) && theirs != c_flex_four && theirs != c_five;
 }
 
+// Whether `side` has a cell where a stone makes an open three or more.
+bool can_make_three(const position& pos, int32_t side) {
+    return has(pos, side, c_three) || has(pos, side, c_three_plus) ||
+           has(pos, side, c_three_three) || has(pos, side, c_four_three);
+}
+
 int32_t move_score(const searcher& s, int32_t c, int32_t me, int32_t ply, int32_t tt_move) {
     const position& pos = *s.pos;
     if (c == tt_move) return 1 << 30;
@@ -251,9 +257,11 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
     }
 
     const int32_t static_value = depth > 0 && !pv_node ? evaluate(pos) : 0;
-    // A stone never hurts its side: if passing still holds beta, so does a move.
+    // A stone never hurts its side: if passing still holds beta, so does a
+    // move. Not while the other side can make an open three: after a pass
+    // the shallower search would miss the threats it starts.
     if (!pv_node && !threatened && depth >= null_move_depth && !is_proven(beta) &&
-        static_value >= beta && !has(pos, other, c_four_three) && !has(pos, other, c_three_three)) {
+        static_value >= beta && !can_make_three(pos, other)) {
         pass(pos);
         const int32_t v = -search(s, depth - 1 - depth / 3 - 1, -beta, -beta + 1, ply + 1, false);
         pass(pos);
