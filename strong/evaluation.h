@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "strong/patterns.h"
 #include "strong/weights.h"
