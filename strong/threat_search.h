@@ -14,6 +14,9 @@
 //   stop_tick   clock reading at which it gives up likewise
 //   cut         the last search gave up at the limit: its failure proves
 //               nothing and is not stored
+//   vct_depth   the threats the search by threes allows in its current pass
+//   depth_limited  that pass stopped a line for want of threats (or met a
+//               failure stored at a depth): a deeper pass may read on
 //   table       failures already proven, by hash and depth; emptied for
 //               each move by a new age
 //   line        the winning sequence of the last search that found one:
@@ -49,6 +52,7 @@ struct threat_search {
     uint8_t age = 1;
     std::vector<threat_entry> table = std::vector<threat_entry>(size_t{1} << threat_table_bits);
     int32_t vct_depth = 0;
+    bool depth_limited = false;
     int32_t line_length = 0;
     std::array<int16_t, 2 * vcf_most_fours + 4> line{};
 };

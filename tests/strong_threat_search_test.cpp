@@ -594,4 +594,20 @@ TEST(strong_threat_search, finds_the_shortest_win_by_threes_first) {
     }
 }
 
+// With no threat to make, the deepening stops after its first pass: the
+// search costs one node whatever depth it is allowed.
+TEST(strong_threat_search, no_threat_to_make_costs_one_node) {
+    auto pos = std::make_unique<position>();
+    set_empty(*pos, drawn_size, 0);
+    play(*pos, cell_at(7, 7));
+    play(*pos, cell_at(8, 8));
+    int64_t nodes = 0;
+    threat_search ts;
+    ts.nodes = &nodes;
+    ts.node_limit = plenty_of_nodes;
+    EXPECT_EQ(find_vct(*pos, ts, 14), 0);
+    EXPECT_FALSE(ts.cut);
+    EXPECT_EQ(nodes, 1);
+}
+
 }  // namespace
