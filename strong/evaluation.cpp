@@ -7,6 +7,19 @@
 
 namespace mavik::strong {
 
+namespace {
+
+// Whether every direction of a code holds a pattern: the others (a nibble
+// past the pattern kinds) never occur on a board.
+bool holds_patterns(pattern_code code) {
+    for (int32_t d = 0; d < 4; ++d) {
+        if (pattern_in(code, d) >= pattern_kinds) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 const std::array<code_facts, pattern_code_count>& facts_of_code(int32_t rule, game_phase phase) {
     using facts_table = std::array<code_facts, pattern_code_count>;
     static const auto tables = [] {
@@ -17,8 +30,12 @@ const std::array<code_facts, pattern_code_count>& facts_of_code(int32_t rule, ga
                 const eval_weights& w = weights_for(r, p);
                 for (int32_t code = 0; code < pattern_code_count; ++code) {
                     const auto pc = static_cast<pattern_code>(code);
+                    code_facts& f = (*t)[r][p][code];
+                    f = code_facts{0, 0, classes[code]};
+                    if (!holds_patterns(pc)) continue;
                     const int32_t k = combination_of(pc);
-                    (*t)[r][p][code] = code_facts{w.mover[k], w.waiting[k], classes[code]};
+                    f.value = w.mover[k];
+                    f.waiting = w.waiting[k];
                 }
             }
         }

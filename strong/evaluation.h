@@ -45,6 +45,8 @@ constexpr int32_t combinations_from(int32_t first, int32_t k) {
     return n;
 }
 
+// The number of a code's combination; every direction must hold a pattern
+// (below pattern_kinds).
 constexpr int32_t combination_of(pattern_code code) {
     std::array<uint8_t, 4> p{};
     for (int32_t d = 0; d < 4; ++d)
