@@ -44,6 +44,8 @@ constexpr int32_t combinations_from(int32_t first, int32_t k) {
         n = n * (pattern_kinds - first + i - 1) / i;
     return n;
 }
+static_assert(combinations_from(0, 4) == pattern_combinations,
+              "the weight tables hold one entry per combination of four patterns");
 
 // The number of a code's combination; every direction must hold a pattern
 // (below pattern_kinds).

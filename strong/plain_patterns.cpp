@@ -105,7 +105,8 @@ bool matches_plain(const position& pos, std::string& why) {
                     why = where("class", c, 0, side);
                     return false;
                 }
-                if (w.mover[combination_of(code)] != pos.cells[c].value[side]) {
+                const int32_t k = combination_of(code);
+                if (w.mover[k] != pos.cells[c].value[side]) {
                     why = where("value", c, 0, side);
                     return false;
                 }
@@ -115,12 +116,12 @@ bool matches_plain(const position& pos, std::string& why) {
                     return false;
                 }
                 ++counts[side][cls];
-                if (w.waiting[combination_of(code)] != pos.cells[c].waiting[side]) {
+                if (w.waiting[k] != pos.cells[c].waiting[side]) {
                     why = where("waiting value", c, 0, side);
                     return false;
                 }
-                sums[side] += w.mover[combination_of(code)];
-                waiting_sums[side] += w.waiting[combination_of(code)];
+                sums[side] += w.mover[k];
+                waiting_sums[side] += w.waiting[k];
             }
         }
     }

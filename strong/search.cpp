@@ -84,8 +84,10 @@ bool is_quiet(const position& pos, int32_t c, int32_t me) {
 
 // Whether `side` has a cell where a stone makes an open three or more.
 bool can_make_three(const position& pos, int32_t side) {
-    return has(pos, side, c_three) || has(pos, side, c_three_plus) ||
-           has(pos, side, c_three_three) || has(pos, side, c_four_three);
+    for (int32_t k = 0; k < class_kinds; ++k) {
+        if (makes_three(static_cast<uint8_t>(k)) && pos.class_count[side][k] > 0) return true;
+    }
+    return false;
 }
 
 int32_t move_score(const searcher& s, int32_t c, int32_t me, int32_t ply, int32_t tt_move) {
