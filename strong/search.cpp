@@ -329,6 +329,10 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
             }
         }
     }
+    // Below the horizon the side facing an open three tries only its blocks:
+    // when every block loses, its fours, left out, may still save it, so the
+    // loss is not proven.
+    if (depth <= 0 && best <= -proven_value && can_make_four(pos)) best = -heuristic_bound;
     if (depth > 0) {
         const uint8_t bound = best >= beta      ? lower_bound
                               : best > alpha_in ? exact_bound

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "search/search_budget.h"
 #include "search/time_plan.h"
+#include "strong/evaluation.h"
 #include "strong/plain_patterns.h"
 #include "strong/position.h"
 #include "strong/search.h"
@@ -480,6 +481,29 @@ TEST_F(strong_search_test, a_stopped_search_leaves_the_position_exact) {
         std::string why;
         EXPECT_TRUE(strong::matches_plain(*pos, why)) << why;
     }
+}
+
+// Below the horizon the side facing an open three reads only its blocks,
+// not its fours. On this board, after x's 5,5 every block of o's loses to
+// x's fours, but o wins first by threats that start with a four: a search
+// one ply deep must not take the blocks' loss for a win of x's.
+TEST_F(strong_search_test, a_loss_its_fours_may_save_is_not_proven) {
+    const std::vector<const char*> rows = {
+        "...............", "...............", "........x......", ".....o..o......",
+        "....oxxxxo.....", "......oxx......", ".....x.ox......", "......oxoo.....",
+        ".......oo.x....", "...............", "...............", "...............",
+        "...............", "...............", "...............",
+    };
+    int32_t grid[board_cells];
+    board_from_rows(grid, rows);
+    auto pos = std::make_unique<strong::position>();
+    strong::set_from_grid(*pos, grid, 15, 0, 1);
+    strong::resize_table(strong::least_table_bytes);
+    const strong::search_limits limits{1000000, no_deadline, {no_time_limit, no_time_limit},
+                                       0,       1,           false};
+    const strong::search_result r = strong::search_position(*pos, limits);
+    EXPECT_FALSE(strong::is_proven(r.value))
+        << "value " << r.value << " for " << strong::x_of(r.move) << "," << strong::y_of(r.move);
 }
 
 // The table takes the largest power of two that fits beside the fixed
