@@ -352,6 +352,7 @@ struct root_state {
 // moved to the front of the list.
 int32_t search_root(searcher& s, root_state& root, int32_t depth, int32_t alpha, int32_t beta) {
     position& pos = *s.pos;
+    const int32_t alpha_in = alpha;
     int32_t best = -win_value - 1;
     root.best_index = 0;
     root.completed = 0;
@@ -379,7 +380,9 @@ int32_t search_root(searcher& s, root_state& root, int32_t depth, int32_t alpha,
             if (v >= beta) break;
         }
     }
-    const int32_t b = root.best_index;
+    // A move goes to the front only if it rose above the window: when every
+    // move failed low, their values are bounds, none better than the first.
+    const int32_t b = best > alpha_in ? root.best_index : 0;
     std::rotate(root.list.cell.begin(), root.list.cell.begin() + b, root.list.cell.begin() + b + 1);
     std::rotate(root.list.score.begin(), root.list.score.begin() + b,
                 root.list.score.begin() + b + 1);

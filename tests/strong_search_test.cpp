@@ -483,6 +483,23 @@ TEST_F(strong_search_test, a_stopped_search_leaves_the_position_exact) {
     }
 }
 
+// An iteration that every move fails low in its first window, stopped by
+// the budget while it looks again with a wider one, has proven no move
+// better than the last iteration's: here depth 4 chose 5,7 and depth 5 is
+// stopped after failing low, and 5,7 is still played, with no partial line.
+TEST_F(strong_search_test, an_iteration_stopped_after_failing_low_keeps_the_move) {
+    const std::vector<const char*> rows = {
+        "...............", "...............", "...............", "...............",
+        "...............", "...............", "......xox......", "......ox.......",
+        ".....xo.o......", "...............", "...............", "...............",
+        "...............", "...............", "...............",
+    };
+    const cell move = choose(rows, 0, 1, 20000);
+    EXPECT_EQ(move.x, 5);
+    EXPECT_EQ(move.y, 7);
+    EXPECT_EQ(out().find("partial"), std::string::npos) << out();
+}
+
 // Below the horizon the side facing an open three reads only its blocks,
 // not its fours. On this board, after x's 5,5 every block of o's loses to
 // x's fours, but o wins first by threats that start with a four: a search
