@@ -551,10 +551,11 @@ search_result search_position(position& pos, const search_limits& limits) {
         result = search_result{root.list.cell[0], v, depth, s->nodes};
         write_depth(*s, depth, v, result.move, describe(*s, result.move, v, false));
     }
-    if (!is_proven(result.value) && (limits.stop_tick == no_deadline ||
-                                     read_clock() < limits.stop_tick + safe_move_reserve_ms)) {
-        s->threats.stop_tick =
-            limits.stop_tick == no_deadline ? no_deadline : limits.stop_tick + safe_move_reserve_ms;
+    const int64_t check_tick = limits.stop_tick == no_deadline
+                                   ? no_deadline
+                                   : limits.stop_tick + safe_move_reserve_ms(limits.plan.stop);
+    if (!is_proven(result.value) && (check_tick == no_deadline || read_clock() < check_tick)) {
+        s->threats.stop_tick = check_tick;
         const int32_t chosen = safe_move(*s, root, result.move);
         changed_part_way = changed_part_way || chosen != result.move;
         result.move = chosen;

@@ -29,6 +29,7 @@
 //   nodes  nodes searched
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "search/time_plan.h"
@@ -38,9 +39,14 @@ namespace mavik::strong {
 
 constexpr int32_t max_ply = 120;
 constexpr int32_t deepest_iteration = 60;
-// The search's stop falls this long before the move's: the check of the
-// chosen move against the other side's threats runs in between.
-constexpr int64_t safe_move_reserve_ms = 40;
+// The search's stop falls a fifth of the move's time, at most 150 ms,
+// before the move's: the check of the chosen move against the other side's
+// threats runs in between (given only 40 ms, it was cut short on the moves
+// whose last iteration ran to the stop, the hard ones).
+constexpr int64_t safe_move_reserve_most_ms = 150;
+constexpr int64_t safe_move_reserve_ms(int64_t move_stop_ms) {
+    return std::min(move_stop_ms / 5, safe_move_reserve_most_ms);
+}
 
 struct search_limits {
     int64_t node_limit;

@@ -35,7 +35,8 @@ search_limits limits_of_settings(int64_t start, int32_t stones) {
             plan_move(settings.timeout_turn, settings.timeout_match, settings.time_left, stones);
         if (limits.plan.stop != no_time_limit)
             limits.stop_tick =
-                start + std::max<int64_t>(limits.plan.stop - safe_move_reserve_ms, 1);
+                start +
+                std::max<int64_t>(limits.plan.stop - safe_move_reserve_ms(limits.plan.stop), 1);
     }
     limits.node_limit = std::min(limits.node_limit, budget.most_nodes);
     if (settings.max_depth > 0) limits.max_depth = std::min(settings.max_depth, deepest_iteration);
