@@ -180,6 +180,20 @@ void generate_vcf_defences(searcher& s, move_list& list, int32_t ply, int32_t tt
     sort_moves(s, list, ply, tt_move);
 }
 
+// Appends to the defences of a line the node's other moves, in order.
+void append_other_moves(searcher& s, move_list& list, int32_t ply, int32_t tt_move) {
+    move_list others;
+    generate(s, others, ply, tt_move, true);
+    std::array<bool, padded_cells> listed{};
+    for (int32_t i = 0; i < list.n; ++i)
+        listed[list.cell[i]] = true;
+    for (int32_t i = 0; i < others.n; ++i) {
+        if (listed[others.cell[i]]) continue;
+        list.cell[list.n] = others.cell[i];
+        list.score[list.n++] = others.score[i];
+    }
+}
+
 void set_pv(searcher& s, int32_t ply, int32_t move) {
     s.pv[ply][0] = static_cast<int16_t>(move);
     const int32_t n = std::min(s.pv_length[ply + 1], max_ply - ply - 1);
@@ -272,7 +286,8 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
     }
 
     move_list list;
-    if (depth >= defence_depth && !threatened && other_wins_by_fours(s)) {
+    bool only_defences = depth >= defence_depth && !threatened && other_wins_by_fours(s);
+    if (only_defences) {
         generate_vcf_defences(s, list, ply, tt_move);
     } else {
         generate(s, list, ply, tt_move, depth > 0);
@@ -289,7 +304,9 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
         const int32_t m = list.cell[i];
         const bool quiet = !threatened && m != tt_move && m != s.killer[ply][0] &&
                            m != s.killer[ply][1] && is_quiet(pos, m, me);
-        if (quiet && !pv_node && depth > 0 && i > 0) {
+        // Moves are left out only beside one that escapes a proven loss:
+        // a loss proven over some of the moves is no proof.
+        if (quiet && !pv_node && depth > 0 && i > 0 && best > -proven_value) {
             if (i >= 5 + depth * depth) continue;
             if (depth <= futility_depth && static_value + futility_margin * depth <= alpha)
                 continue;
@@ -327,6 +344,12 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
                     break;
                 }
             }
+        }
+        if (only_defences && i + 1 == list.n && best <= -proven_value) {
+            // Every move on the line lost; one elsewhere may still stop it
+            // (a stone that turns one of the forced blocks into a four).
+            only_defences = false;
+            append_other_moves(s, list, ply, tt_move);
         }
     }
     // Below the horizon the side facing an open three tries only its blocks:

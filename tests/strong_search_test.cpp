@@ -500,27 +500,76 @@ TEST_F(strong_search_test, an_iteration_stopped_after_failing_low_keeps_the_move
     EXPECT_EQ(out().find("partial"), std::string::npos) << out();
 }
 
-// Below the horizon the side facing an open three reads only its blocks,
-// not its fours. On this board, after x's 5,5 every block of o's loses to
-// x's fours, but o wins first by threats that start with a four: a search
-// one ply deep must not take the blocks' loss for a win of x's.
-TEST_F(strong_search_test, a_loss_its_fours_may_save_is_not_proven) {
-    const std::vector<const char*> rows = {
-        "...............", "...............", "........x......", ".....o..o......",
-        "....oxxxxo.....", "......oxx......", ".....x.ox......", "......oxoo.....",
-        ".......oo.x....", "...............", "...............", "...............",
-        "...............", "...............", "...............",
-    };
-    int32_t grid[board_cells];
-    board_from_rows(grid, rows);
-    auto pos = std::make_unique<strong::position>();
-    strong::set_from_grid(*pos, grid, 15, 0, 1);
-    strong::resize_table(strong::least_table_bytes);
-    const strong::search_limits limits{1000000, no_deadline, {no_time_limit, no_time_limit},
-                                       0,       1,           false};
-    const strong::search_result r = strong::search_position(*pos, limits);
-    EXPECT_FALSE(strong::is_proven(r.value))
-        << "value " << r.value << " for " << strong::x_of(r.move) << "," << strong::y_of(r.move);
+// Positions where a search that reads only some of the moves once took
+// "every move read loses" for a proof, and claimed a win for x that x does
+// not have: a search to the given depth must find no win.
+struct no_false_win_case {
+    const char* name;
+    std::vector<const char*> rows;
+    int32_t depth;
+};
+
+const no_false_win_case no_false_win_cases[] = {
+    // Below the horizon the side facing an open three reads only its
+    // blocks, not its fours: after x's 5,5 every block of o's loses, but o
+    // wins first by threats that start with a four.
+    {"below the horizon, a block's loss that the side's fours may save",
+     {
+         "...............",
+         "...............",
+         "........x......",
+         ".....o..o......",
+         "....oxxxxo.....",
+         "......oxx......",
+         ".....x.ox......",
+         "......oxoo.....",
+         ".......oo.x....",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     },
+     1},
+    // After x's 6,8, x wins by fours (6,7, 6,4, 4,9) if o passes, and every
+    // o move on that line, or four of o's, loses; a move elsewhere saves o.
+    {"a win by fours met off its line",
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "......x........",
+         "...oxxxxo......",
+         "....o..oo......",
+         ".....x.........",
+         ".....oo........",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     },
+     4},
+};
+
+TEST_F(strong_search_test, a_loss_over_some_of_the_moves_is_no_proof) {
+    for (const no_false_win_case& t : no_false_win_cases) {
+        SCOPED_TRACE(t.name);
+        int32_t grid[board_cells];
+        board_from_rows(grid, t.rows);
+        auto pos = std::make_unique<strong::position>();
+        strong::set_from_grid(*pos, grid, 15, 0, 1);
+        strong::resize_table(strong::least_table_bytes);
+        const strong::search_limits limits{2000000, no_deadline, {no_time_limit, no_time_limit},
+                                           0,       t.depth,     false};
+        const strong::search_result r = strong::search_position(*pos, limits);
+        EXPECT_FALSE(strong::is_proven(r.value))
+            << "value " << r.value << " for " << strong::x_of(r.move) << ","
+            << strong::y_of(r.move);
+    }
 }
 
 // The table takes the largest power of two that fits beside the fixed
