@@ -41,8 +41,8 @@ constexpr int32_t max_ply = 120;
 constexpr int32_t deepest_iteration = 60;
 // The search's stop falls a fifth of the move's time, at most 150 ms,
 // before the move's: the check of the chosen move against the other side's
-// threats runs in between (given only 40 ms, it was cut short on the moves
-// whose last iteration ran to the stop, the hard ones).
+// threats runs in between. It needs the time most on the hard moves, whose
+// last iteration runs to the stop.
 constexpr int64_t safe_move_reserve_most_ms = 150;
 constexpr int64_t safe_move_reserve_ms(int64_t move_stop_ms) {
     return std::min(move_stop_ms / 5, safe_move_reserve_most_ms);
