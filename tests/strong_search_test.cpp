@@ -483,8 +483,8 @@ TEST_F(strong_search_test, a_stopped_search_leaves_the_position_exact) {
     }
 }
 
-// An iteration that every move fails low in its first window, stopped by
-// the budget while it looks again with a wider one, has proven no move
+// An iteration in which every move fails low in its first window, stopped
+// by the budget while it looks again with a wider one, has proven no move
 // better than the last iteration's: here depth 4 chose 5,7 and depth 5 is
 // stopped after failing low, and 5,7 is still played, with no partial line.
 TEST_F(strong_search_test, an_iteration_stopped_after_failing_low_keeps_the_move) {
@@ -532,8 +532,9 @@ const no_false_win_case no_false_win_cases[] = {
          "...............",
      },
      1},
-    // After x's 6,8, x wins by fours (6,7, 6,4, 4,9) if o passes, and every
-    // o move on that line, or four of o's, loses; a move elsewhere saves o.
+    // After x's 6,8, x wins by fours if o passes (6,7, o's block at 6,4,
+    // then 4,9), and every o move on that line, or four of o's, loses; a
+    // move elsewhere saves o.
     {"a win by fours met off its line",
      {
          "...............",
