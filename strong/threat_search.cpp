@@ -142,11 +142,7 @@ int32_t vct_attack(position& pos, threat_search& ts, int32_t depth) {
         return 3;
     }
     const uint64_t key = pos.hash ^ vct_salt;
-    if (depth <= 0) {
-        ts.depth_limited = true;
-        return 0;
-    }
-    if (!enter_node(ts, key, depth)) {
+    if (depth <= 0 || !enter_node(ts, key, depth)) {
         ts.depth_limited = true;
         return 0;
     }
@@ -253,9 +249,9 @@ namespace mavik::strong {
 int32_t find_vct(position& pos, threat_search& ts, int32_t threats) {
     ts.line_length = 0;
     // Deepening: the short wins are found before the long ones are tried,
-    // and each depth's proven failures cut the next.
-    // A pass that no want of threats cut short read every line to its end:
-    // a deeper one would find no more.
+    // and each depth's proven failures cut the next. A pass in which no line
+    // ran out of threats has read every line to its end: a deeper one would
+    // find no more.
     for (int32_t depth = 1; depth <= threats; ++depth) {
         ts.cut = false;
         ts.depth_limited = false;

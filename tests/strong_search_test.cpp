@@ -326,6 +326,24 @@ TEST_F(strong_search_test, plays_the_move_the_position_calls_for) {
     }
 }
 
+// The strong position of a drawn 15x15 board under rule 0, `player` (+1 x,
+// -1 o) to move, with the smallest table.
+std::unique_ptr<strong::position> drawn_position(const std::vector<const char*>& rows,
+                                                 int32_t player) {
+    int32_t grid[board_cells];
+    board_from_rows(grid, rows);
+    auto pos = std::make_unique<strong::position>();
+    strong::set_from_grid(*pos, grid, 15, 0, player);
+    strong::resize_table(strong::least_table_bytes);
+    return pos;
+}
+
+// Limits of a node budget and a deepest iteration, with no clock.
+strong::search_limits node_limits(int64_t nodes, int32_t max_depth) {
+    return strong::search_limits{nodes, no_deadline, {no_time_limit, no_time_limit},
+                                 0,     max_depth,   false};
+}
+
 // A quiet opening: no threes, no fours, so that the search runs its
 // iterations to the node budget.
 const std::vector<const char*> quiet_rows = {
@@ -461,19 +479,13 @@ TEST_F(strong_search_test, a_search_stopped_by_its_node_budget_still_plays_an_em
 // A search stopped at any node count leaves the position as it found it:
 // stones, side to move, hash and every kept pattern.
 TEST_F(strong_search_test, a_stopped_search_leaves_the_position_exact) {
-    int32_t grid[board_cells];
-    board_from_rows(grid, quiet_rows);
-    auto pos = std::make_unique<strong::position>();
-    strong::set_from_grid(*pos, grid, 15, 0, -1);
+    const auto pos = drawn_position(quiet_rows, -1);
     const uint64_t hash = pos->hash;
     const int32_t stones = pos->stone_total;
-    strong::resize_table(strong::least_table_bytes);
     for (const int64_t nodes : {1, 7, 64, 333, 2500, 12000}) {
         SCOPED_TRACE(nodes);
-        const strong::search_limits limits{
-            nodes, no_deadline, {no_time_limit, no_time_limit}, 0, strong::deepest_iteration,
-            false};
-        const strong::search_result r = strong::search_position(*pos, limits);
+        const strong::search_result r =
+            strong::search_position(*pos, node_limits(nodes, strong::deepest_iteration));
         EXPECT_EQ(pos->hash, hash);
         EXPECT_EQ(pos->stone_total, stones);
         EXPECT_EQ(pos->side_to_move, 1);
@@ -559,14 +571,9 @@ const no_false_win_case no_false_win_cases[] = {
 TEST_F(strong_search_test, a_loss_over_some_of_the_moves_is_no_proof) {
     for (const no_false_win_case& t : no_false_win_cases) {
         SCOPED_TRACE(t.name);
-        int32_t grid[board_cells];
-        board_from_rows(grid, t.rows);
-        auto pos = std::make_unique<strong::position>();
-        strong::set_from_grid(*pos, grid, 15, 0, 1);
-        strong::resize_table(strong::least_table_bytes);
-        const strong::search_limits limits{2000000, no_deadline, {no_time_limit, no_time_limit},
-                                           0,       t.depth,     false};
-        const strong::search_result r = strong::search_position(*pos, limits);
+        const auto pos = drawn_position(t.rows, 1);
+        const strong::search_result r =
+            strong::search_position(*pos, node_limits(2000000, t.depth));
         EXPECT_FALSE(strong::is_proven(r.value))
             << "value " << r.value << " for " << strong::x_of(r.move) << ","
             << strong::y_of(r.move);
