@@ -100,23 +100,33 @@ constexpr game_phase phase_at(int32_t rule, int32_t stones) {
     return rule == 0 && stones < opening_stones ? opening_phase : later_phase;
 }
 
+// Renju (rule 4) has no games of its own to fit: it takes rule 0's later
+// weights, white's fives being those of rule 0. Black's forbidden points
+// are worth nothing to black.
 constexpr const eval_weights& weights_for(int32_t rule, game_phase phase) {
     if (rule == 0) return phase == opening_phase ? rule_0_opening_weights : rule_0_weights;
+    if (rule == renju_rule) return rule_0_weights;
     return rule_1_weights;
 }
 
 // What the position keeps of an empty cell's four patterns for one side:
 // its class and its worth to the side to move and to the side
 // waiting, read together so that an update looks up one record.
+// Under renju `unsettled` marks black's codes of two open threes that the
+// lines alone do not decide (maybe_double_three): the position reads
+// those cells again from the stones.
 struct code_facts {
     int16_t value;
     int16_t waiting;
     uint8_t cls;
+    uint8_t unsettled;
 };
 
-// The facts of every pattern code under rule 0 or 1 in a phase (the tables
-// of both rules and phases are built at the first call).
-const std::array<code_facts, pattern_code_count>& facts_of_code(int32_t rule, game_phase phase);
+// The facts of every pattern code for `side` under rule 0, 1 or 4 in a
+// phase (the tables are built at the first call; only renju's differ by
+// side).
+const std::array<code_facts, pattern_code_count>& facts_of_code(int32_t rule, game_phase phase,
+                                                                int32_t side);
 
 int32_t evaluate(const position& pos);
 

@@ -24,6 +24,8 @@ int32_t run_through_middle(const line& l) {
     return run;
 }
 
+// Under rule 0 six or more in a row also count as five; under rule 1 and
+// for black under renju only exactly five.
 bool is_five(int32_t run, int32_t rule) { return rule == 0 ? run >= 5 : run == 5; }
 
 // A stone a step further from five: what the best next stone makes, less one.
@@ -75,12 +77,24 @@ class line_reader {
         if (is_five(run, rule_)) return five;
         if (run >= 6) return overline;
         int32_t five_points = 0;
+        int32_t first_point = -1;
+        int32_t last_point = -1;
         for (int32_t i = 0; i < line_cells; ++i) {
             if (l[i] != empty_cell) continue;
             l[i] = own;
-            five_points += is_five(run_through_middle(l), rule_);
+            if (is_five(run_through_middle(l), rule_)) {
+                ++five_points;
+                if (first_point < 0) first_point = i;
+                last_point = i;
+            }
             l[i] = empty_cell;
         }
+        // Black under renju: two fives that share no four stones are two
+        // fours on one line, forbidden as an overline is. Only the two ends
+        // of a straight four, five cells apart, share them.
+        if (rule_ == renju_rule && five_points >= 2 &&
+            (five_points > 2 || last_point - first_point != 5))
+            return overline;
         if (five_points >= 2) return open_four;
         if (five_points == 1) return closed_four;
         pattern best = dead;
@@ -100,7 +114,8 @@ class line_reader {
 
 std::unique_ptr<rule_tables> build_tables(int32_t rule) {
     auto t = std::make_unique<rule_tables>();
-    line_reader reader(rule);
+    std::array<line_reader, 2> readers = {line_reader(line_rule_of(rule, 0)),
+                                          line_reader(line_rule_of(rule, 1))};
     // The code of five slots in base 3 for each side, so that a line code's
     // reading is found from its two halves.
     std::array<std::array<int32_t, 1024>, 2> half{};
@@ -117,18 +132,22 @@ std::unique_ptr<rule_tables> build_tables(int32_t rule) {
     }
     // Memo indexes run over the ten cells without the middle, lowest cell
     // first, which is the slot order.
-    std::vector<uint8_t> reading(59049);
-    for (int32_t index = 0; index < 59049; ++index) {
-        line l{};
-        int32_t rest = index;
-        for (int32_t i = 0; i < line_cells; ++i) {
-            if (i == middle) continue;
-            l[i] = static_cast<uint8_t>(rest % 3);
-            rest /= 3;
+    std::array<std::vector<uint8_t>, 2> reading;
+    for (int32_t side = 0; side < 2; ++side) {
+        reading[side].resize(59049);
+        for (int32_t index = 0; index < 59049; ++index) {
+            line l{};
+            int32_t rest = index;
+            for (int32_t i = 0; i < line_cells; ++i) {
+                if (i == middle) continue;
+                l[i] = static_cast<uint8_t>(rest % 3);
+                rest /= 3;
+            }
+            l[middle] = own;
+            reading[side][index] = readers[side].read(l);
         }
-        l[middle] = own;
-        reading[index] = reader.read(l);
     }
+    // Black's fives under renju are exact: its table reads every slot.
     t->shift = rule == 0 ? 2 : 0;
     t->mask = rule == 0 ? 0xffff : line_key_count - 1;
     t->line.resize(size_t{t->mask} + 1);
@@ -136,7 +155,7 @@ std::unique_ptr<rule_tables> build_tables(int32_t rule) {
         const line_key key = index << t->shift;
         for (int32_t side = 0; side < 2; ++side) {
             const int32_t reading_index = half[side][key & 1023] + 243 * half[side][key >> 10];
-            t->line[index].side[side] = reading[reading_index];
+            t->line[index].side[side] = reading[side][reading_index];
         }
     }
     return t;
@@ -144,13 +163,36 @@ std::unique_ptr<rule_tables> build_tables(int32_t rule) {
 
 }  // namespace
 
-pattern line_pattern(const std::array<uint8_t, 11>& cells, int32_t rule) {
+pattern line_pattern(const std::array<uint8_t, 11>& cells, int32_t line_rule) {
     // The reading's memo is all it keeps, so one reader serves every call.
     thread_local line_reader five_or_more(0);
     thread_local line_reader exactly_five(1);
+    thread_local line_reader renju_black(renju_rule);
     line l = cells;
     l[middle] = own;
-    return (rule == 0 ? five_or_more : exactly_five).read(l);
+    if (line_rule == renju_rule) return renju_black.read(l);
+    return (line_rule == 0 ? five_or_more : exactly_five).read(l);
+}
+
+bool maybe_double_three(const uint8_t p[4]) {
+    int32_t threes = 0;
+    for (int32_t d = 0; d < 4; ++d) {
+        if (p[d] == five || p[d] == overline) return false;
+        threes += p[d] == open_three;
+    }
+    return threes >= 2 && renju_class(p) != c_forbidden;
+}
+
+cell_class renju_class(const uint8_t p[4]) {
+    int32_t fours = 0;
+    bool over = false;
+    for (int32_t d = 0; d < 4; ++d) {
+        if (p[d] == five) return c_five;
+        over = over || p[d] == overline;
+        fours += p[d] == open_four || p[d] == closed_four;
+    }
+    if (over || fours >= 2) return c_forbidden;
+    return combine_patterns(p);
 }
 
 cell_class combine_patterns(const uint8_t p[4]) {
@@ -192,10 +234,31 @@ const std::array<uint8_t, pattern_code_count>& class_of_code() {
     return *table;
 }
 
+const std::array<uint8_t, pattern_code_count>& renju_black_class_of_code() {
+    static const auto table = [] {
+        auto t = std::make_unique<std::array<uint8_t, pattern_code_count>>();
+        for (int32_t code = 0; code < pattern_code_count; ++code) {
+            uint8_t p[4];
+            bool valid = true;
+            for (int32_t d = 0; d < 4; ++d) {
+                p[d] = pattern_in(static_cast<pattern_code>(code), d);
+                valid = valid && p[d] < pattern_kinds;
+            }
+            (*t)[code] = valid ? renju_class(p) : c_none;
+        }
+        return t;
+    }();
+    return *table;
+}
+
 const rule_tables& tables_for(int32_t rule) {
     if (rule == 0) {
         static const std::unique_ptr<rule_tables> five_or_more = build_tables(0);
         return *five_or_more;
+    }
+    if (rule == renju_rule) {
+        static const std::unique_ptr<rule_tables> renju = build_tables(renju_rule);
+        return *renju;
     }
     static const std::unique_ptr<rule_tables> exactly_five = build_tables(1);
     return *exactly_five;

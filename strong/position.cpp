@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "strong/evaluation.h"
+#include "strong/forbidden.h"
 
 namespace mavik::strong {
 
@@ -11,7 +12,8 @@ namespace {
 struct zobrist_keys {
     std::array<std::array<uint64_t, padded_cells>, 2> stone;
     uint64_t side;
-    std::array<uint64_t, 4 * (max_board_size + 1)> shape;  // board size, rule and phase
+    // Board size, rule and phase: rules 0 and 1 in two phases, then renju.
+    std::array<uint64_t, 5 * (max_board_size + 1)> shape;
 };
 
 uint64_t split_mix(uint64_t& state) {
@@ -37,10 +39,28 @@ const zobrist_keys& keys() {
     return k;
 }
 
-inline void set_four_bit(position& pos, int32_t side, int32_t c, bool on) {
+inline void set_bit(std::array<uint64_t, cell_words>& words, int32_t c, bool on) {
     const uint64_t bit = uint64_t{1} << (c % 64);
-    uint64_t& word = pos.four_cells[side][c / 64];
+    uint64_t& word = words[c / 64];
     word = on ? word | bit : word & ~bit;
+}
+
+inline void set_four_bit(position& pos, int32_t side, int32_t c, bool on) {
+    set_bit(pos.four_cells[side], c, on);
+}
+
+// Puts the facts `f` in place of those the empty cell `c` holds for `side`.
+inline void apply_facts(position& pos, int32_t c, int32_t side, const code_facts& f) {
+    if (f.cls != pos.cells[c].cls[side]) {
+        --pos.class_count[side][pos.cells[c].cls[side]];
+        ++pos.class_count[side][f.cls];
+        set_four_bit(pos, side, c, makes_four(f.cls));
+        pos.cells[c].cls[side] = f.cls;
+    }
+    pos.value_sum[side] += f.value - pos.cells[c].value[side];
+    pos.waiting_sum[side] += f.waiting - pos.cells[c].waiting[side];
+    pos.cells[c].value[side] = f.value;
+    pos.cells[c].waiting[side] = f.waiting;
 }
 
 // Reads the class, value and counts of an empty cell again, after its
@@ -51,17 +71,36 @@ inline void refresh_cell(position& pos, int32_t c) {
         const pattern_code old = pos.cells[c].counted[side];
         if (code == old) continue;
         pos.cells[c].counted[side] = code;
-        const code_facts f = pos.facts[code];
-        if (f.cls != pos.cells[c].cls[side]) {
-            --pos.class_count[side][pos.cells[c].cls[side]];
-            ++pos.class_count[side][f.cls];
-            set_four_bit(pos, side, c, makes_four(f.cls));
-            pos.cells[c].cls[side] = f.cls;
+        const code_facts f = pos.facts[side][code];
+        apply_facts(pos, c, side, f);
+        if (side == 0 && pos.rule == renju_rule) set_bit(pos.unsettled, c, f.unsettled != 0);
+    }
+}
+
+// Reads every unsettled cell of black's from the stones (renju), keeping
+// in the settle log, if `logged`, each cell it rewrites as it stood.
+void settle(position& pos, bool logged) {
+    for (int32_t w = 0; w < cell_words; ++w) {
+        for (uint64_t bits = pos.unsettled[w]; bits != 0; bits &= bits - 1) {
+            const int32_t c = w * 64 + __builtin_ctzll(bits);
+            const renju_reading r = read_renju_point(pos.stone, *pos.tables, c);
+            code_facts f{0, 0, c_forbidden, 0};
+            if (!r.forbidden) {
+                // A false three is read as the closed three it still is.
+                pattern_code code = pos.cells[c].code[0];
+                for (int32_t d = 0; d < 4; ++d) {
+                    if ((r.false_threes >> d) & 1)
+                        code = static_cast<pattern_code>((code & ~(15u << (4 * d))) |
+                                                         (uint32_t{closed_three} << (4 * d)));
+                }
+                f = pos.facts[0][code];
+            }
+            const cell_state& now = pos.cells[c];
+            if (f.cls == now.cls[0] && f.value == now.value[0] && f.waiting == now.waiting[0])
+                continue;
+            if (logged) pos.settle_log.push_back(saved_cell{c, now});
+            apply_facts(pos, c, 0, f);
         }
-        pos.value_sum[side] += f.value - pos.cells[c].value[side];
-        pos.waiting_sum[side] += f.waiting - pos.cells[c].waiting[side];
-        pos.cells[c].value[side] = f.value;
-        pos.cells[c].waiting[side] = f.waiting;
     }
 }
 
@@ -78,6 +117,7 @@ inline void vacate_counts(position& pos, int32_t c) {
         pos.cells[c].value[side] = 0;
         pos.cells[c].waiting[side] = 0;
     }
+    if (pos.rule == renju_rule) set_bit(pos.unsettled, c, false);
 }
 
 inline void read_patterns(position& pos, int32_t c, int32_t d) {
@@ -143,6 +183,10 @@ void save_cells(position& pos, int32_t c) {
     }
     pos.counts_log[pos.move_count] =
         saved_counts{pos.value_sum, pos.waiting_sum, pos.class_count, pos.four_cells};
+    if (pos.rule == renju_rule) {
+        pos.unsettled_log[pos.move_count] = pos.unsettled;
+        pos.settle_start[pos.move_count] = static_cast<int32_t>(pos.settle_log.size());
+    }
 }
 
 // Takes off the stone on `c`, the last move, from the logs of the move.
@@ -154,6 +198,16 @@ void take(position& pos, int32_t c) {
     for (int32_t dx = -2; dx <= 2; ++dx) {
         for (int32_t dy = -2; dy <= 2; ++dy)
             --pos.near[c + dx * stride + dy];
+    }
+    if (pos.rule == renju_rule) {
+        // The settled cells first: the lines' records then put back those
+        // the stone rewrote before they were settled.
+        const auto start = static_cast<std::size_t>(pos.settle_start[pos.move_count]);
+        while (pos.settle_log.size() > start) {
+            pos.cells[pos.settle_log.back().c] = pos.settle_log.back().state;
+            pos.settle_log.pop_back();
+        }
+        pos.unsettled = pos.unsettled_log[pos.move_count];
     }
     const saved_cell* log =
         &pos.undo_log[static_cast<std::size_t>(pos.move_count) * cells_per_stone];
@@ -183,9 +237,13 @@ void set_empty(position& pos, int32_t size, int32_t rule, game_phase phase) {
     pos.tables = &tables_for(rule);
     pos.phase = phase;
     pos.weights = &weights_for(rule, phase);
-    pos.facts = facts_of_code(rule, phase).data();
+    pos.facts = {facts_of_code(rule, phase, 0).data(), facts_of_code(rule, phase, 1).data()};
     // Positions judged by other weights are other entries of the table.
-    pos.hash = keys().shape[2 * (max_board_size + 1) * phase + 2 * size + (rule != 0)];
+    pos.hash = rule == renju_rule
+                   ? keys().shape[4 * (max_board_size + 1) + size]
+                   : keys().shape[2 * (max_board_size + 1) * phase + 2 * size + (rule != 0)];
+    pos.unsettled.fill(0);
+    pos.settle_log.clear();
     pos.value_sum = {0, 0};
     pos.waiting_sum = {0, 0};
     for (auto& counts : pos.class_count)
@@ -242,12 +300,14 @@ void set_from_grid(position& pos, const int32_t* grid, int32_t size, int32_t rul
             if (s != 0) put(pos, cell_at(x, y), s > 0 ? 0 : 1);
         }
     }
+    if (rule == renju_rule) settle(pos, false);
     if (player < 0) pass(pos);
 }
 
 void play(position& pos, int32_t c) {
     save_cells(pos, c);
     put(pos, c, pos.side_to_move);
+    if (pos.rule == renju_rule) settle(pos, true);
     pos.moves[pos.move_count++] = static_cast<int16_t>(c);
     pass(pos);
     if (after_change != nullptr) after_change(pos);
@@ -263,6 +323,15 @@ void undo(position& pos) {
 void pass(position& pos) {
     pos.side_to_move ^= 1;
     pos.hash ^= keys().side;
+}
+
+int32_t first_allowed_cell(const position& pos) {
+    const int32_t me = pos.side_to_move;
+    int32_t c = first_cell_where(
+        pos, [&](int32_t q) { return pos.near[q] > 0 && !forbidden_for(pos, q, me); });
+    if (c < 0) c = first_cell_where(pos, [&](int32_t q) { return !forbidden_for(pos, q, me); });
+    if (c < 0) c = first_cell_where(pos, [](int32_t) { return true; });
+    return c;
 }
 
 int32_t find_five_point(const position& pos, int32_t side, int32_t hint) {

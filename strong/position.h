@@ -32,31 +32,28 @@
 //   undo_log     per move played, the records of the cells its stone
 //                rewrote as they stood before it, and counts_log the sums,
 //                counts and four bits: undo puts them back
+//   unsettled    renju only: a bit per cell (as four_cells) for black's
+//                empty cells of two open threes or more that the lines do
+//                not decide; after every stone the position reads each
+//                from the stones (strong/forbidden.h): c_forbidden, worth
+//                nothing, or allowed, its false threes read as closed ones
+//   settle_log   the records of cells outside a stone's lines that
+//                settling rewrote, as they stood before, and per move where
+//                its records start and the unsettled bits before it
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/board.h"
 #include "strong/evaluation.h"
+#include "strong/grid.h"
 #include "strong/patterns.h"
 
 namespace mavik::strong {
 
-constexpr int32_t pad = 5;
-constexpr int32_t stride = max_board_size + 2 * pad;
-constexpr int32_t padded_cells = stride * stride;
-constexpr std::array<int32_t, 4> direction_step = {stride, 1, stride + 1, stride - 1};
 constexpr int32_t max_moves = board_cells;
-constexpr int32_t cell_words = (padded_cells + 63) / 64;
-
-constexpr uint8_t empty_stone = 0;
-constexpr uint8_t wall_stone = 3;
-
-constexpr int32_t cell_at(int32_t x, int32_t y) { return (x + pad) * stride + (y + pad); }
-constexpr int32_t x_of(int32_t c) { return c / stride - pad; }
-constexpr int32_t y_of(int32_t c) { return c % stride - pad; }
-constexpr uint8_t stone_of(int32_t side) { return static_cast<uint8_t>(side + 1); }
 
 // What the position keeps of one cell beside its stone and line codes, in
 // one record, so that a stone's update touches one cache line a cell.
@@ -96,7 +93,7 @@ struct position {
     std::array<uint8_t, padded_cells> stone;
     game_phase phase = later_phase;
     const eval_weights* weights = nullptr;
-    const code_facts* facts = nullptr;
+    std::array<const code_facts*, 2> facts = {nullptr, nullptr};
     std::array<cell_state, padded_cells> cells;
     std::array<int32_t, 2> value_sum;
     std::array<int32_t, 2> waiting_sum;
@@ -106,6 +103,10 @@ struct position {
     std::array<int16_t, max_moves> moves;
     std::array<saved_cell, max_moves * cells_per_stone> undo_log;
     std::array<saved_counts, max_moves> counts_log;
+    std::array<uint64_t, cell_words> unsettled;
+    std::vector<saved_cell> settle_log;
+    std::array<int32_t, max_moves> settle_start;
+    std::array<std::array<uint64_t, cell_words>, max_moves> unsettled_log;
 };
 
 // Called after every play and undo when set: the benchmark's comparison and
@@ -113,7 +114,7 @@ struct position {
 using position_observer = void (*)(const position&);
 extern position_observer after_change;
 
-// An empty board of `size` (15..20) under `rule` (0 or 1), black to move,
+// An empty board of `size` (15..20) under `rule` (0, 1 or 4), black to move,
 // judged by the weights of `phase`.
 void set_empty(position& pos, int32_t size, int32_t rule, game_phase phase = later_phase);
 
@@ -144,6 +145,11 @@ inline bool has(const position& pos, int32_t side, cell_class c) {
     return pos.class_count[side][c] > 0;
 }
 
+// Whether `side` may not play the empty cell `c` (black under renju).
+inline bool forbidden_for(const position& pos, int32_t c, int32_t side) {
+    return pos.cells[c].cls[side] == c_forbidden;
+}
+
 // An empty cell where `side` makes five, or -1: one on the lines through
 // `hint` (a cell, or -1) if there is one, else the first in x-major order.
 int32_t find_five_point(const position& pos, int32_t side, int32_t hint);
@@ -156,6 +162,22 @@ inline void for_each_four_cell(const position& pos, int32_t side, F f) {
             f(w * 64 + __builtin_ctzll(bits));
     }
 }
+
+// The first empty board cell, in x-major order, for which `f(c)` holds, or -1.
+template <typename F>
+inline int32_t first_cell_where(const position& pos, F f) {
+    for (int32_t x = 0; x < pos.size; ++x) {
+        for (int32_t y = 0; y < pos.size; ++y) {
+            const int32_t c = cell_at(x, y);
+            if (pos.stone[c] == empty_stone && f(c)) return c;
+        }
+    }
+    return -1;
+}
+
+// The first empty cell the side to move may play, near a stone if one is;
+// the first empty cell if it may play none (the board is not full).
+int32_t first_allowed_cell(const position& pos);
 
 // The last cell played since the position was set, or -1.
 inline int32_t last_move(const position& pos) {

@@ -120,7 +120,7 @@ void generate(searcher& s, move_list& list, int32_t ply, int32_t tt_move, bool w
         for (int32_t x = 0; x < pos.size; ++x) {
             for (int32_t y = 0; y < pos.size; ++y) {
                 const int32_t c = cell_at(x, y);
-                if (pos.stone[c] == empty_stone && pos.near[c] > 0)
+                if (pos.stone[c] == empty_stone && pos.near[c] > 0 && !forbidden_for(pos, c, me))
                     list.cell[list.n++] = static_cast<int16_t>(c);
             }
         }
@@ -173,7 +173,7 @@ void generate_vcf_defences(searcher& s, move_list& list, int32_t ply, int32_t tt
     });
     for (int32_t i = 0; i < s.threats.line_length; ++i) {
         const int32_t c = s.threats.line[i];
-        if (pos.stone[c] != empty_stone || listed[c]) continue;
+        if (pos.stone[c] != empty_stone || listed[c] || forbidden_for(pos, c, me)) continue;
         listed[c] = true;
         list.cell[list.n++] = static_cast<int16_t>(c);
     }
@@ -236,6 +236,7 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
         if (pos.class_count[other][c_five] >= 2) return loss_in(ply + 2);
         if (ply >= max_ply - 2) return evaluate(pos);
         const int32_t block = find_five_point(pos, other, last_move(pos));
+        if (forbidden_for(pos, block, me)) return loss_in(ply + 2);
         play(pos, block);
         const int32_t v = -search(s, depth, -beta, -alpha, ply + 1, pv_node);
         undo(pos);
@@ -486,17 +487,15 @@ search_result search_position(position& pos, const search_limits& limits) {
     generate(*s, root.list, 0, -1, true);
     if (root.list.n == 0) {
         // Facing an open three (or a double four point) with no answer: the
-        // loss is proven; block one of its points.
-        const int32_t other = pos.side_to_move ^ 1;
-        int32_t move = -1;
-        for (int32_t x = 0; x < pos.size && move < 0; ++x) {
-            for (int32_t y = 0; y < pos.size && move < 0; ++y) {
-                const int32_t c = cell_at(x, y);
-                if (pos.stone[c] == empty_stone && pos.cells[c].cls[other] == c_flex_four) move = c;
-            }
-        }
-        write_depth(*s, 0, loss_in(4), move, describe(*s, move, loss_in(4), false));
-        return search_result{move, loss_in(4), 0, 0};
+        // loss is proven; block one of its points, or (black under renju,
+        // whose every such point is forbidden) play the first allowed cell.
+        const int32_t me = pos.side_to_move;
+        const int32_t move = first_cell_where(pos, [&](int32_t c) {
+            return pos.cells[c].cls[me ^ 1] == c_flex_four && !forbidden_for(pos, c, me);
+        });
+        const int32_t fallback = move >= 0 ? move : first_allowed_cell(pos);
+        write_depth(*s, 0, loss_in(4), fallback, describe(*s, fallback, loss_in(4), false));
+        return search_result{fallback, loss_in(4), 0, 0};
     }
 
     // A win by threats found at the root is played at once.

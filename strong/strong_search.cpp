@@ -48,18 +48,20 @@ search_limits limits_of_settings(int64_t start, int32_t stones) {
 cell strong_choose_move(const int32_t* board, int32_t size, int32_t rule, int32_t player) {
     const int64_t start = read_clock();
     position& pos = engine_position();
-    set_from_grid(pos, board, size, rule == 0 ? 0 : 1, player);
+    set_from_grid(pos, board, size, rule == renju_rule ? renju_rule : rule == 0 ? 0 : 1, player);
     if (pos.stone_total >= size * size) {
         write_out("ERROR None move!\n");
         stop_engine(1);
     }
     if (pos.stone_total == 0) return cell{(size - 1) / 2, (size - 1) / 2};
-    // A five is played at once; so is the block of the other side's five.
+    // A five is played at once; so is the block of the other side's five
+    // (where black under renju may not block, the game is lost: any allowed
+    // cell).
     const int32_t me = pos.side_to_move;
     const int32_t five = find_five_point(pos, me, -1);
     if (five >= 0) return cell_of(five);
     const int32_t block = find_five_point(pos, me ^ 1, -1);
-    if (block >= 0) return cell_of(block);
+    if (block >= 0) return cell_of(forbidden_for(pos, block, me) ? first_allowed_cell(pos) : block);
 
     resize_table(table_bytes_for(settings.max_memory));
     const search_result result = search_position(pos, limits_of_settings(start, pos.stone_total));

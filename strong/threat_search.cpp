@@ -108,6 +108,13 @@ int32_t attack(position& pos, threat_search& ts, int32_t depth, int32_t at) {
             undo(pos);
             continue;
         }
+        if (forbidden_for(pos, block, other)) {
+            // Black under renju may not block there: the five follows.
+            undo(pos);
+            ts.line_length = at + 1;
+            ts.cut = cut_before;
+            return 3;
+        }
         play(pos, block);
         ts.line[at + 1] = static_cast<int16_t>(block);
         const int32_t r = attack(pos, ts, depth - 1, at + 2);
@@ -138,6 +145,7 @@ int32_t vct_attack(position& pos, threat_search& ts, int32_t depth) {
     if (has(pos, other, c_five)) {
         if (pos.class_count[other][c_five] >= 2) return 0;
         forced = find_five_point(pos, other, last_move(pos));
+        if (forbidden_for(pos, forced, me)) return 0;
     } else if (has(pos, me, c_flex_four)) {
         return 3;
     }
@@ -191,6 +199,7 @@ int32_t vct_defend(position& pos, threat_search& ts, int32_t depth) {
     if (has(pos, attacker, c_five)) {
         if (pos.class_count[attacker][c_five] >= 2) return 2;
         const int32_t block = find_five_point(pos, attacker, last_move(pos));
+        if (forbidden_for(pos, block, me)) return 2;
         play(pos, block);
         const int32_t r = vct_attack(pos, ts, depth);
         undo(pos);
@@ -221,6 +230,7 @@ int32_t three_answers(position& pos, int32_t attacker, bool with_fours, int16_t*
     }
     for_each_four_cell(pos, attacker, [&](int32_t c) {
         if (with_fours && makes_four(pos.cells[c].cls[defender])) return;  // listed already
+        if (forbidden_for(pos, c, defender)) return;
         play(pos, c);
         const bool answers = !has(pos, attacker, c_flex_four);
         undo(pos);

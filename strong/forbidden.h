@@ -1,0 +1,39 @@
+// Renju's forbidden points: where black may not play.
+//
+// A black stone that makes five is always allowed. Otherwise it is
+// forbidden if it makes an overline, two fours at once (on two lines or
+// on one), or two open threes at once, where a three counts only if a
+// further black stone, itself allowed, makes it a straight four. The last
+// test is recursive: whether that point is allowed is read with the stone
+// in place. The lines answer all but the threes (strong/patterns.h); this
+// reads the threes from the stones.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "strong/grid.h"
+#include "strong/patterns.h"
+
+namespace mavik::strong {
+
+// How many stones deep the check of a three goes: a point that would make
+// a three straight is read for its own threes with the stone in place, and
+// so on; past this depth such a point is taken as allowed. Games never
+// come near it; it bounds the work on any board.
+constexpr int32_t deepest_three_check = 4;
+
+struct renju_reading {
+    bool forbidden;
+    // A bit per direction whose open three cannot become a straight four
+    // (a false three); meaningful when the point is allowed.
+    uint8_t false_threes;
+};
+
+// Black's reading of the empty board cell `c` under renju, from `stone`
+// (the padded grid; written to during the reading and as before on
+// return) and the renju tables.
+renju_reading read_renju_point(std::array<uint8_t, padded_cells>& stone, const rule_tables& t,
+                               int32_t c);
+
+}  // namespace mavik::strong
