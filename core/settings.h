@@ -10,11 +10,17 @@
 // meaning no bound, and neither has any effect on the levels. max_memory
 // (bytes, 0: none) bounds the transposition tree of the levels and the deep
 // mode, and the strong engine's table.
+//
+// renju: rule 4, which only the strong engine plays; rule keeps the rule
+// last set for the other searches, and they play it when renju is left.
 #pragma once
 
 #include <cstdint>
 
 namespace mavik {
+
+// The rule value of renju.
+constexpr int32_t rule_renju = 4;
 
 // The values of deep_search.
 constexpr int32_t search_by_levels = 0;
@@ -26,6 +32,7 @@ struct settings_record {
     double timeout_match = 180.0;
     double time_left = 180.0;
     int32_t rule = 1;
+    bool renju = false;
     int32_t deep_search = search_by_levels;
     int32_t max_node = 0;
     int32_t max_depth = 0;

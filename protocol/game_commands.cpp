@@ -26,7 +26,8 @@ void calibrate_if_due() {
 // The one place where the settings pick the engine that chooses a move.
 cell engine_move() {
     if (settings.deep_search == search_strong) {
-        return strong::strong_choose_move(game.board, game.board_size, settings.rule,
+        return strong::strong_choose_move(game.board, game.board_size,
+                                          settings.renju ? rule_renju : settings.rule,
                                           game.engine_stone);
     }
     position engine_position;

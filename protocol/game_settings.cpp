@@ -33,6 +33,10 @@ void set_time_left(const char*) {
 
 void drop_line(const char*) { discard_line(); }
 
+void report_unknown_value(const char* key, int32_t v) {
+    write_out("MESSAGE Unknown value '%ld' in key '%s'\n", static_cast<long>(v), key);
+}
+
 // A key whose value is one of 0 to `most`; any other value is reported and
 // changes nothing.
 bool set_choice(const char* key, int32_t& setting, int32_t most) {
@@ -41,14 +45,33 @@ bool set_choice(const char* key, int32_t& setting, int32_t most) {
         setting = v;
         return true;
     }
-    write_out("MESSAGE Unknown value '%ld' in key '%s'\n", static_cast<long>(v), key);
+    report_unknown_value(key, v);
     return false;
 }
 
-void set_rule(const char* key) { set_choice(key, settings.rule, 1); }
+// Rules 0 and 1 for every search; renju (4) while the strong engine plays.
+void set_rule(const char* key) {
+    const int32_t v = read_value();
+    if (v == rule_renju && settings.deep_search == search_strong) {
+        settings.renju = true;
+    } else if (v == 0 || v == 1) {
+        settings.rule = v;
+        settings.renju = false;
+    } else {
+        report_unknown_value(key, v);
+    }
+}
 
+// Leaving the strong engine leaves renju: the other searches play the rule
+// last set for them, and say so.
 void set_deep_search(const char* key) {
-    if (set_choice(key, settings.deep_search, search_strong)) apply_memory_bound();
+    if (!set_choice(key, settings.deep_search, search_strong)) return;
+    apply_memory_bound();
+    if (settings.renju && settings.deep_search != search_strong) {
+        settings.renju = false;
+        write_out("MESSAGE Renju is played by the strong search only: rule %ld\n",
+                  static_cast<long>(settings.rule));
+    }
 }
 
 void set_max_node(const char*) { settings.max_node = read_value(); }

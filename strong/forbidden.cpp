@@ -75,4 +75,19 @@ renju_reading read_renju_point(std::array<uint8_t, padded_cells>& stone, const r
     return read_point(stone, t, c, 0);
 }
 
+bool forbidden_on_grid(const int32_t* grid, int32_t size, int32_t x, int32_t y) {
+    if (size < 1 || size > max_board_size || x < 0 || y < 0 || x >= size || y >= size) return false;
+    std::array<uint8_t, padded_cells> stone;
+    stone.fill(wall_stone);
+    for (int32_t i = 0; i < size; ++i) {
+        for (int32_t j = 0; j < size; ++j) {
+            const int32_t s = grid[cell_index(i, j)];
+            stone[cell_at(i, j)] = s > 0 ? stone_of(0) : s < 0 ? stone_of(1) : empty_stone;
+        }
+    }
+    const int32_t c = cell_at(x, y);
+    if (stone[c] != empty_stone) return false;
+    return read_renju_point(stone, tables_for(renju_rule), c).forbidden;
+}
+
 }  // namespace mavik::strong

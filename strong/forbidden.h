@@ -36,4 +36,10 @@ struct renju_reading {
 renju_reading read_renju_point(std::array<uint8_t, padded_cells>& stone, const rule_tables& t,
                                int32_t c);
 
+// Whether black may not play (x, y) on a game grid under renju (`grid` 20 x
+// 20 as the game record holds it: +1 black, -1 white, 0 empty; `size` the
+// board in play). An occupied or off-board cell is not a forbidden point.
+// For the tools and the page, which hold no strong position.
+bool forbidden_on_grid(const int32_t* grid, int32_t size, int32_t x, int32_t y);
+
 }  // namespace mavik::strong
