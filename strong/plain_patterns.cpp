@@ -3,6 +3,7 @@
 #include <array>
 
 #include "strong/evaluation.h"
+#include "strong/forbidden.h"
 
 namespace mavik::strong {
 
@@ -41,14 +42,87 @@ uint8_t plain_pattern(const position& pos, int32_t c, int32_t d, int32_t side) {
         const uint8_t s = stone_at(pos, x_of(c) + offset * dx[d], y_of(c) + offset * dy[d]);
         cells[offset + 5] = s == empty_stone ? 0 : s == stone_of(side) ? 1 : 2;
     }
-    return line_pattern(cells, pos.rule);
+    return line_pattern(cells, line_rule_of(pos.rule, side));
+}
+
+namespace {
+
+// The board as stones by (x, y), for the plain reading of black's points
+// under renju, which places stones as it reads.
+struct plain_board {
+    int32_t size;
+    std::array<uint8_t, board_cells> stone;
+    uint8_t at(int32_t x, int32_t y) const {
+        if (x < 0 || y < 0 || x >= size || y >= size) return wall_stone;
+        return stone[cell_index(x, y)];
+    }
+};
+
+uint8_t plain_black_pattern(const plain_board& b, int32_t x, int32_t y, int32_t d) {
+    std::array<uint8_t, 11> cells{};
+    for (int32_t offset = -5; offset <= 5; ++offset) {
+        if (offset == 0) continue;
+        const uint8_t s = b.at(x + offset * dx[d], y + offset * dy[d]);
+        cells[offset + 5] = s == empty_stone ? 0 : s == stone_of(0) ? 1 : 2;
+    }
+    return line_pattern(cells, renju_rule);
+}
+
+renju_verdict plain_black_point(plain_board& b, int32_t x, int32_t y, int32_t depth) {
+    uint8_t p[4];
+    for (int32_t d = 0; d < 4; ++d)
+        p[d] = plain_black_pattern(b, x, y, d);
+    if (renju_class(p) == c_forbidden) return renju_verdict{true, 0};
+    if (!maybe_double_three(p)) return renju_verdict{false, 0};
+    int32_t real = 0;
+    uint8_t false_threes = 0;
+    for (int32_t d = 0; d < 4; ++d) {
+        if (p[d] != open_three) continue;
+        // The three is real if a stone on its line, with (x, y) taken,
+        // makes a straight four through (x, y) and is allowed there.
+        bool is_real = false;
+        b.stone[cell_index(x, y)] = stone_of(0);
+        for (int32_t k = -4; k <= 4 && !is_real; ++k) {
+            const int32_t ex = x + k * dx[d];
+            const int32_t ey = y + k * dy[d];
+            if (k == 0 || b.at(ex, ey) != empty_stone) continue;
+            b.stone[cell_index(ex, ey)] = stone_of(0);
+            const bool straight = plain_black_pattern(b, x, y, d) == open_four;
+            b.stone[cell_index(ex, ey)] = empty_stone;
+            is_real = straight && (depth >= deepest_three_check ||
+                                   !plain_black_point(b, ex, ey, depth + 1).forbidden);
+        }
+        b.stone[cell_index(x, y)] = empty_stone;
+        if (!is_real) false_threes = static_cast<uint8_t>(false_threes | (1u << d));
+        if (is_real && ++real >= 2) return renju_verdict{true, 0};
+    }
+    return renju_verdict{false, false_threes};
+}
+
+}  // namespace
+
+renju_verdict plain_renju_point(const position& pos, int32_t c) {
+    plain_board b{pos.size, {}};
+    for (int32_t x = 0; x < pos.size; ++x) {
+        for (int32_t y = 0; y < pos.size; ++y)
+            b.stone[cell_index(x, y)] = pos.stone[cell_at(x, y)];
+    }
+    return plain_black_point(b, x_of(c), y_of(c), 0);
 }
 
 uint8_t plain_class(const position& pos, int32_t c, int32_t side) {
     uint8_t p[4];
     for (int32_t d = 0; d < 4; ++d)
         p[d] = plain_pattern(pos, c, d, side);
-    return combine_patterns(p);
+    if (pos.rule != renju_rule || side != 0) return combine_patterns(p);
+    if (maybe_double_three(p)) {
+        const renju_verdict v = plain_renju_point(pos, c);
+        if (v.forbidden) return c_forbidden;
+        for (int32_t d = 0; d < 4; ++d) {
+            if ((v.false_threes >> d) & 1) p[d] = closed_three;
+        }
+    }
+    return renju_class(p);
 }
 
 bool matches_plain(const position& pos, std::string& why) {
@@ -100,13 +174,34 @@ bool matches_plain(const position& pos, std::string& why) {
                         return false;
                     }
                 }
-                const uint8_t cls = combine_patterns(p);
+                uint8_t cls = combine_patterns(p);
+                int32_t mover = 0;
+                int32_t waiting = 0;
+                if (pos.rule == renju_rule && side == 0) {
+                    // Black's forbidden points are worth nothing; its false
+                    // threes are closed ones.
+                    cls = renju_class(p);
+                    if (maybe_double_three(p)) {
+                        const renju_verdict v = plain_renju_point(pos, c);
+                        for (int32_t d = 0; d < 4; ++d) {
+                            if ((v.false_threes >> d) & 1) p[d] = closed_three;
+                        }
+                        code = 0;
+                        for (int32_t d = 0; d < 4; ++d)
+                            code = static_cast<pattern_code>(code | (p[d] << (4 * d)));
+                        cls = v.forbidden ? c_forbidden : renju_class(p);
+                    }
+                }
                 if (cls != pos.cells[c].cls[side]) {
                     why = where("class", c, 0, side);
                     return false;
                 }
                 const int32_t k = combination_of(code);
-                if (w.mover[k] != pos.cells[c].value[side]) {
+                if (cls != c_forbidden) {
+                    mover = w.mover[k];
+                    waiting = w.waiting[k];
+                }
+                if (mover != pos.cells[c].value[side]) {
                     why = where("value", c, 0, side);
                     return false;
                 }
@@ -116,12 +211,12 @@ bool matches_plain(const position& pos, std::string& why) {
                     return false;
                 }
                 ++counts[side][cls];
-                if (w.waiting[k] != pos.cells[c].waiting[side]) {
+                if (waiting != pos.cells[c].waiting[side]) {
                     why = where("waiting value", c, 0, side);
                     return false;
                 }
-                sums[side] += w.mover[k];
-                waiting_sums[side] += w.waiting[k];
+                sums[side] += mover;
+                waiting_sums[side] += waiting;
             }
         }
     }

@@ -20,6 +20,14 @@ uint8_t plain_pattern(const position& pos, int32_t c, int32_t d, int32_t side);
 // The class of empty cell `c` for `side`, from its plain patterns.
 uint8_t plain_class(const position& pos, int32_t c, int32_t side);
 
+// Black's point `c` (empty) under renju, read from the stones by the plain
+// reading of its lines, stone by stone.
+struct renju_verdict {
+    bool forbidden;
+    uint8_t false_threes;  // a bit per direction whose open three is false
+};
+renju_verdict plain_renju_point(const position& pos, int32_t c);
+
 // Whether every kept code, pattern, class, value, count, sum, near count
 // and the hash agree with the plain computation; if not, what differs
 // first, in `why`.
