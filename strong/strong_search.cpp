@@ -25,6 +25,22 @@ position& engine_position() {
 
 cell cell_of(int32_t c) { return cell{x_of(c), y_of(c)}; }
 
+// Black's five under renju, one that makes no six on another line if
+// there is one: such a five wins, but some managers (c-gomoku-cli) judge
+// it an overline and the game lost.
+int32_t renju_five_point(const position& pos, int32_t five) {
+    const auto makes_six = [&](int32_t c) {
+        for (int32_t d = 0; d < 4; ++d) {
+            if (pattern_at(pos, c, d, 0) == overline) return true;
+        }
+        return false;
+    };
+    if (!makes_six(five)) return five;
+    const int32_t clean = first_cell_where(
+        pos, [&](int32_t c) { return pos.cells[c].cls[0] == c_five && !makes_six(c); });
+    return clean >= 0 ? clean : five;
+}
+
 search_limits limits_of_settings(int64_t start, int32_t stones) {
     search_limits limits{no_node_limit, no_deadline,       {no_time_limit, no_time_limit},
                          start,         deepest_iteration, true};
@@ -59,7 +75,8 @@ cell strong_choose_move(const int32_t* board, int32_t size, int32_t rule, int32_
     // cell).
     const int32_t me = pos.side_to_move;
     const int32_t five = find_five_point(pos, me, -1);
-    if (five >= 0) return cell_of(five);
+    if (five >= 0)
+        return cell_of(pos.rule == renju_rule && me == 0 ? renju_five_point(pos, five) : five);
     const int32_t block = find_five_point(pos, me ^ 1, -1);
     if (block >= 0) return cell_of(forbidden_for(pos, block, me) ? first_allowed_cell(pos) : block);
 

@@ -21,6 +21,7 @@
 #include "strong/plain_patterns.h"
 #include "strong/position.h"
 #include "strong/search.h"
+#include "strong/strong_search.h"
 #include "strong/threat_search.h"
 #include "strong/trans_table.h"
 
@@ -214,6 +215,39 @@ TEST(forbidden_point, a_four_blocked_only_on_a_forbidden_point_wins_for_white) {
             EXPECT_EQ(plies, 0);
         }
     }
+}
+
+// Black's five that also makes six on another line wins, but c-gomoku-cli
+// judges it an overline: another five is played if black has one.
+TEST(forbidden_point, black_prefers_a_five_that_makes_no_six) {
+    // clang-format off
+    const std::vector<const char*> two_fives = {
+        "..........o",
+        "..........x",
+        ".....x....x",
+        ".....x....x",
+        ".....x....x",
+        "oxxxx*",
+        ".....x",
+        ".....x"};
+    const std::vector<const char*> one_five = {
+        "", "",
+        ".....x",
+        ".....x",
+        ".....x",
+        "oxxxx*",
+        ".....x",
+        ".....x"};
+    // clang-format on
+    int32_t asked = -1;
+    const grid both = grid_of(two_fives, asked);
+    const cell other = strong_choose_move(both.data(), drawn_size, renju_rule, 1);
+    EXPECT_EQ(other.x, 10);
+    EXPECT_EQ(other.y, 5);
+    const grid only = grid_of(one_five, asked);
+    const cell six_too = strong_choose_move(only.data(), drawn_size, renju_rule, 1);
+    EXPECT_EQ(six_too.x, 5);
+    EXPECT_EQ(six_too.y, 5);
 }
 
 // --- Random renju games.
