@@ -132,6 +132,37 @@ TEST_F(settings_test, rule_switches_both_ways) {
               "MESSAGE Unknown value '-1' in key 'rule'\n");
 }
 
+// Renju is the strong search's alone: the other searches refuse it, and
+// leaving the strong search leaves it, back to the rule they last had.
+TEST_F(settings_test, renju_is_played_by_the_strong_search_only) {
+    struct step {
+        const char* input;
+        const char* out;
+        int32_t rule;
+        bool renju;
+    };
+    const step steps[] = {
+        {"INFO rule 4\n", "MESSAGE Unknown value '4' in key 'rule'\n", 1, false},
+        {"INFO rule 0\nINFO deep_search 2\nINFO rule 4\n", "", 0, true},
+        {"INFO deep_search 2\n", "", 0, true},
+        {"INFO deep_search 1\n", "MESSAGE Renju is played by the strong search only: rule 0\n", 0,
+         false},
+        {"INFO deep_search 2\nINFO rule 4\nINFO rule 1\nINFO deep_search 0\n", "", 1, false},
+        {"INFO deep_search 2\nINFO rule 4\nINFO rule 3\n",
+         "MESSAGE Unknown value '3' in key 'rule'\n", 1, true},
+        {"INFO deep_search 7\n", "MESSAGE Unknown value '7' in key 'deep_search'\n", 1, true},
+    };
+    for (const step& s : steps) {
+        out_.str("");
+        EXPECT_EQ(run_loop(s.input), 0) << s.input;
+        EXPECT_EQ(out(), s.out) << s.input;
+        EXPECT_EQ(settings.rule, s.rule) << s.input;
+        EXPECT_EQ(settings.renju, s.renju) << s.input;
+    }
+    reset_settings();
+    EXPECT_FALSE(settings.renju);
+}
+
 TEST_F(settings_test, settings_survive_start_and_restart) {
     EXPECT_EQ(run_loop("INFO timeout_turn 5000\nINFO timeout_match 100000\n"
                        "INFO time_left 90000\nINFO rule 0\n"
