@@ -24,6 +24,13 @@ uint8_t black_pattern(const std::array<uint8_t, padded_cells>& stone, const rule
 renju_reading read_point(std::array<uint8_t, padded_cells>& stone, const rule_tables& t, int32_t c,
                          int32_t depth);
 
+bool makes_five(const std::array<uint8_t, padded_cells>& stone, const rule_tables& t, int32_t c) {
+    for (int32_t d = 0; d < 4; ++d) {
+        if (black_pattern(stone, t, c, d) == five) return true;
+    }
+    return false;
+}
+
 // Whether black's open three through the empty cell `c` along `d` becomes
 // a straight four by a black stone on a point that is allowed with the
 // stone on `c` in place.
@@ -40,7 +47,9 @@ bool three_is_real(std::array<uint8_t, padded_cells>& stone, const rule_tables& 
         // that e holds one too.
         const bool straight = black_pattern(stone, t, c, d) == open_four;
         stone[e] = empty_stone;
-        real = straight &&
+        // A point where black makes five ends the game rather than
+        // making the four: it does not count (as c-gomoku-cli judges).
+        real = straight && !makes_five(stone, t, e) &&
                (depth >= deepest_three_check || !read_point(stone, t, e, depth + 1).forbidden);
     }
     stone[c] = empty_stone;

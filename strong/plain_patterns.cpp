@@ -89,8 +89,12 @@ renju_verdict plain_black_point(plain_board& b, int32_t x, int32_t y, int32_t de
             b.stone[cell_index(ex, ey)] = stone_of(0);
             const bool straight = plain_black_pattern(b, x, y, d) == open_four;
             b.stone[cell_index(ex, ey)] = empty_stone;
-            is_real = straight && (depth >= deepest_three_check ||
-                                   !plain_black_point(b, ex, ey, depth + 1).forbidden);
+            bool five_there = false;
+            for (int32_t d2 = 0; d2 < 4; ++d2)
+                five_there = five_there || plain_black_pattern(b, ex, ey, d2) == five;
+            is_real = straight && !five_there &&
+                      (depth >= deepest_three_check ||
+                       !plain_black_point(b, ex, ey, depth + 1).forbidden);
         }
         b.stone[cell_index(x, y)] = empty_stone;
         if (!is_real) false_threes = static_cast<uint8_t>(false_threes | (1u << d));

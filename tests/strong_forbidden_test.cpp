@@ -85,6 +85,18 @@ const forbidden_case forbidden_cases[] = {
         "......x",
         "......x",
         ".x..xx*.o"}, false},
+    // 8,5 would make the horizontal three straight, but it is a five for
+    // black already: the game ends there, and the three does not count.
+    {"a three whose straight-four point is a five", {
+        "", "", "",
+        ".......x",
+        ".......x",
+        "...o.xx*",
+        "........x",
+        "........x",
+        "........x",
+        "........x",
+        "........o"}, false},
     {"two fours on one line", {
         "", "", "", "", "",
         "...x.x*x.x"}, true},
