@@ -25,6 +25,11 @@
 // position's incremental state against the plain computation after every
 // play and undo: the checks must all pass and the two runs agree.
 //
+// The renju positions (rule 4) run in the strong section only, since no
+// other search plays renju; the engine takes INFO rule 4 only once INFO
+// deep_search 2 has come. Their runs have their own totals and signature
+// line, and a run in which black plays a forbidden point fails.
+//
 // Progress goes to standard error, results to standard output.
 #include <algorithm>
 #include <chrono>
@@ -45,9 +50,11 @@
 
 #include "analysis/generate_moves.h"
 #include "bench/positions.h"
+#include "core/board.h"
 #include "protocol/command_loop.h"
 #include "protocol/engine_thread.h"
 #include "search/levels.h"
+#include "strong/forbidden.h"
 #include "strong/plain_patterns.h"
 #include "strong/position.h"
 
@@ -132,6 +139,10 @@ bool run_stream(const std::string& input, bool plain, engine_run& run,
 
 int32_t board_size(const bench_position& p) { return static_cast<int32_t>(p.rows.size()); }
 
+constexpr int32_t renju_rule = 4;
+
+bool is_renju(const bench_position& p) { return p.rule == renju_rule; }
+
 // The stones of both sides alternating, the first side's first, each side's
 // in column order; the engine then moves for the side to move.
 std::string board_block(const bench_position& p) {
@@ -153,11 +164,16 @@ std::string board_block(const bench_position& p) {
     return block + "DONE\n";
 }
 
-// Empty when the drawing is sound, else what is wrong with it.
-std::string drawing_fault(const bench_position& p) {
+// Empty when the drawing is sound, else what is wrong with it. `renju`: the
+// position is from the renju list, which holds rule 4 on 15x15 alone.
+std::string drawing_fault(const bench_position& p, bool renju) {
     const int32_t size = board_size(p);
-    if (size < 15 || size > 20) return "has " + std::to_string(size) + " rows";
-    if (p.rule != 0 && p.rule != 1) return "has rule " + std::to_string(p.rule);
+    if (size < 15 || size > 20 || (renju && size != 15)) {
+        return "has " + std::to_string(size) + " rows";
+    }
+    if (renju ? p.rule != renju_rule : p.rule != 0 && p.rule != 1) {
+        return "has rule " + std::to_string(p.rule);
+    }
     std::size_t first = 0;
     std::size_t second = 0;
     for (int32_t y = 0; y < size; ++y) {
@@ -357,10 +373,15 @@ struct job_result {
     double seconds = 0.0;
 };
 
+// The engine takes rule 4 only while the strong search plays: a renju game
+// asks for the strong search first.
 std::string game_settings(const bench_job& job) {
     const bench_position& p = *job.position;
-    std::string settings =
-        "START " + std::to_string(board_size(p)) + "\nINFO rule " + std::to_string(p.rule) + "\n";
+    const std::string strong_search = "INFO deep_search 2\n";
+    const std::string first_strong = is_renju(p) ? strong_search : "";
+    const std::string then_strong = is_renju(p) ? "" : strong_search;
+    std::string settings = "START " + std::to_string(board_size(p)) + "\n" + first_strong +
+                           "INFO rule " + std::to_string(p.rule) + "\n";
     if (job.max_memory >= 0) settings += "INFO max_memory " + std::to_string(job.max_memory) + "\n";
     switch (job.kind) {
         case run_kind::level:
@@ -374,11 +395,10 @@ std::string game_settings(const bench_job& job) {
             return settings + "INFO deep_search 1\nINFO timeout_turn " +
                    std::to_string(job.timeout_ms) + "\n";
         case run_kind::strong:
-            return settings + "INFO deep_search 2\nINFO max_node " + std::to_string(job.max_node) +
-                   "\n";
+            return settings + then_strong + "INFO max_node " + std::to_string(job.max_node) + "\n";
         case run_kind::strong_timed:
-            return settings + "INFO deep_search 2\nINFO timeout_turn " +
-                   std::to_string(job.timeout_ms) + "\n";
+            return settings + then_strong + "INFO timeout_turn " + std::to_string(job.timeout_ms) +
+                   "\n";
     }
     return settings;
 }
@@ -416,12 +436,50 @@ job_result run_deep_job(const bench_job& job, bool plain) {
     return r;
 }
 
+// Whether black ('x', the side that moved first) is to move.
+bool black_to_move(const bench_position& p) {
+    int32_t black = 0;
+    int32_t white = 0;
+    for (const char* row : p.rows) {
+        for (const char* c = row; *c != '\0'; ++c) {
+            if (*c == 'x') ++black;
+            if (*c == 'o') ++white;
+        }
+    }
+    return black == white;
+}
+
+// What is wrong with a renju run, empty when nothing is: the engine did not
+// take rule 4 (it says so), or black, to move, played a forbidden point.
+std::string renju_fault(const bench_position& p, const std::string& out, const std::string& move) {
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (starts_with(line, 0, "MESSAGE Unknown value") ||
+            starts_with(line, 0, "MESSAGE Renju is played"))
+            return "the engine did not take rule 4: '" + line + "'";
+    }
+    int x = 0;
+    int y = 0;
+    if (!black_to_move(p) || std::sscanf(move.c_str(), "%d,%d", &x, &y) != 2) return "";
+    std::vector<int32_t> grid(mavik::board_cells, 0);
+    for (int32_t row = 0; row < board_size(p); ++row) {
+        for (int32_t column = 0; column < board_size(p); ++column) {
+            const char c = p.rows[row][column];
+            grid[mavik::cell_index(column, row)] = c == 'x' ? 1 : c == 'o' ? -1 : 0;
+        }
+    }
+    if (!mavik::strong::forbidden_on_grid(grid.data(), board_size(p), x, y)) return "";
+    return "black played " + move + ", a forbidden point";
+}
+
 // A strong run: no calibration either. The node count is the engine's
 // where it counts more than the last Depth notice reports, else that
 // notice's: the strong search keeps its own count, which its notices give.
 // A move played without a search (a five, the block of one, the centre)
 // writes no notice; a search writes a Value notice, and Depth notices
-// unless it found no move to search and took a loss.
+// unless it found no move to search and took a loss. A renju run fails
+// also as renju_fault says.
 job_result run_strong_job(const bench_job& job, bool check_patterns) {
     const std::string input = game_settings(job) + board_block(*job.position);
     job_result r;
@@ -446,6 +504,9 @@ job_result run_strong_job(const bench_job& job, bool check_patterns) {
     } else if (r.move.depth_lines > 0 && r.move.depth_move != r.move.move) {
         r.fault = "the last Depth notice names " + r.move.depth_move + ", the move played is " +
                   r.move.move;
+    } else if (is_renju(*job.position)) {
+        r.fault = renju_fault(*job.position, search.out, r.move.move);
+        r.ok = r.fault.empty();
     } else {
         r.ok = true;
     }
@@ -547,10 +608,11 @@ void print_help() {
         "a budget of %" PRId64
         " expanded nodes each, then in the strong search with a budget of\n"
         "%" PRId64
-        " nodes each, through the engine's command loop, and prints move, value,\n"
-        "nodes, time and speed of each (and the deepest completed level or iteration of a\n"
-        "deep or strong run), then totals, peak resident memory and three signature lines,\n"
-        "of the levels, of the deep runs and of the strong runs, the same on every machine.\n"
+        " nodes each, with the renju positions after them, through the engine's\n"
+        "command loop, and prints move, value, nodes, time and speed of each (and the\n"
+        "deepest completed level or iteration of a deep or strong run), then totals, peak\n"
+        "resident memory and four signature lines, of the levels, of the deep runs, of the\n"
+        "strong runs and of the strong renju runs, the same on every machine.\n"
         "  --plain            use the plain reference rating and generation code (the\n"
         "                     strong search has none: no strong runs)\n"
         "  --compare          run plain and fast code, interleaved; print both speeds and\n"
@@ -575,6 +637,9 @@ void print_help() {
         std::printf("  %s\n", p.name);
     std::printf("Positions for --timeout-turn, --deep and --strong only:\n");
     for (const bench_position& p : long_positions)
+        std::printf("  %s\n", p.name);
+    std::printf("Renju positions, for the strong search only:\n");
+    for (const bench_position& p : renju_positions)
         std::printf("  %s\n", p.name);
 }
 
@@ -659,15 +724,23 @@ bool parse_options(int argc, char** argv, options& o, bool& help, std::string& e
     }
     // A deep run's node budget bounds the long positions' searches too.
     const bool long_allowed = o.timeout_ms >= 0 || o.deep || o.strong;
+    // The runs that have a strong section: --strong, and the full run.
+    const bool renju_allowed =
+        o.strong || (!o.deep && o.level < 0 && o.timeout_ms < 0 && o.code == code_choice::fast);
     for (const std::string& name : o.only) {
         const auto named = [&](const bench_position& p) { return name == p.name; };
         const bool known = std::any_of(bench_positions.begin(), bench_positions.end(), named);
         const bool long_one = std::any_of(long_positions.begin(), long_positions.end(), named);
+        const bool renju_one = std::any_of(renju_positions.begin(), renju_positions.end(), named);
         if (long_one && !long_allowed) {
             return reject(
                 error, "position '" + name + "' runs only with --timeout-turn, --deep or --strong");
         }
-        if (!known && !long_one) return reject(error, "no position '" + name + "'");
+        if (renju_one && !renju_allowed) {
+            return reject(error, "position '" + name +
+                                     "' is renju, which only the strong section plays (--strong)");
+        }
+        if (!known && !long_one && !renju_one) return reject(error, "no position '" + name + "'");
     }
     return true;
 }
@@ -682,12 +755,22 @@ std::vector<bench_job> make_jobs(const options& o) {
     for (const bench_position& p : long_positions) {
         if (std::find(o.only.begin(), o.only.end(), p.name) != o.only.end()) chosen.push_back(&p);
     }
+    std::vector<const bench_position*> chosen_renju;
+    for (const bench_position& p : renju_positions) {
+        if (o.only.empty() || std::find(o.only.begin(), o.only.end(), p.name) != o.only.end()) {
+            chosen_renju.push_back(&p);
+        }
+    }
     std::vector<bench_job> jobs;
     const auto add = [&](run_kind kind, int32_t level) {
         const int64_t budget = o.max_node >= 0            ? o.max_node
                                : kind == run_kind::strong ? strong_node_budget
                                                           : deep_node_budget;
         for (const bench_position* p : chosen)
+            jobs.push_back({p, kind, level, o.timeout_ms, budget, o.max_memory});
+        // Renju, which only the strong search plays, after the others.
+        if (kind != run_kind::strong && kind != run_kind::strong_timed) return;
+        for (const bench_position* p : chosen_renju)
             jobs.push_back({p, kind, level, o.timeout_ms, budget, o.max_memory});
     };
     const bool timed = o.timeout_ms >= 0;
@@ -711,12 +794,15 @@ std::vector<bench_job> make_jobs(const options& o) {
 }
 
 // The groups of the totals: a level, the timed runs, the deep runs with a
-// node budget and those at a timeout_turn, and the strong runs likewise.
+// node budget and those at a timeout_turn, and the strong runs likewise,
+// those of the renju positions apart.
 constexpr int32_t timed_group = -1;
 constexpr int32_t deep_group = 100;
 constexpr int32_t deep_timed_group = 101;
 constexpr int32_t strong_group = 102;
 constexpr int32_t strong_timed_group = 103;
+constexpr int32_t renju_group = 104;
+constexpr int32_t renju_timed_group = 105;
 
 int32_t group_of(const bench_job& job) {
     switch (job.kind) {
@@ -729,9 +815,9 @@ int32_t group_of(const bench_job& job) {
         case run_kind::deep_timed:
             return deep_timed_group;
         case run_kind::strong:
-            return strong_group;
+            return is_renju(*job.position) ? renju_group : strong_group;
         case run_kind::strong_timed:
-            return strong_timed_group;
+            return is_renju(*job.position) ? renju_timed_group : strong_timed_group;
     }
     return timed_group;
 }
@@ -742,6 +828,8 @@ std::string group_label(int32_t group) {
     if (group == deep_timed_group) return "deep timed";
     if (group == strong_group) return "strong";
     if (group == strong_timed_group) return "strong timed";
+    if (group == renju_group) return "renju";
+    if (group == renju_timed_group) return "renju timed";
     return "level " + std::to_string(group);
 }
 
@@ -869,14 +957,24 @@ int run_bench(const options& o) {
     checksum sum;
     checksum deep_sum;
     checksum strong_sum;
+    checksum renju_sum;
     int64_t total_nodes = 0;
     int64_t deep_nodes = 0;
     int64_t strong_nodes = 0;
+    int64_t renju_nodes = 0;
     // The sections of the run: the levels' (or the timed runs'), the deep
     // one and the strong one.
     const bool level_section = std::any_of(jobs.begin(), jobs.end(), is_levels);
     const bool deep_section = std::any_of(jobs.begin(), jobs.end(), is_deep);
     const bool strong_section = std::any_of(jobs.begin(), jobs.end(), is_strong);
+    // The strong runs of rule 0 and 1, and those of renju: a signature line each.
+    const auto has_strong_runs = [&](bool renju) {
+        return std::any_of(jobs.begin(), jobs.end(), [&](const bench_job& job) {
+            return is_strong(job) && is_renju(*job.position) == renju;
+        });
+    };
+    const bool strong_rules = has_strong_runs(false);
+    const bool strong_renju = has_strong_runs(true);
     const std::size_t code_runs_made = static_cast<std::size_t>(std::count_if(
         jobs.begin(), jobs.end(), [](const bench_job& job) { return !is_strong(job); }));
     pattern_checks = pattern_check{};
@@ -994,6 +1092,9 @@ int run_bench(const options& o) {
         } else if (job.kind == run_kind::deep) {
             deep_nodes += shown.nodes;
             deep_sum.add(entry);
+        } else if (job.kind == run_kind::strong && is_renju(p)) {
+            renju_nodes += shown.nodes;
+            renju_sum.add(entry);
         } else if (job.kind == run_kind::strong) {
             strong_nodes += shown.nodes;
             strong_sum.add(entry);
@@ -1048,9 +1149,13 @@ int run_bench(const options& o) {
         std::printf("deep signature nodes %" PRId64 " checksum %016" PRIx64 "\n", deep_nodes,
                     deep_sum.hash);
     }
-    if (strong_section && o.timeout_ms < 0) {
+    if (strong_rules && o.timeout_ms < 0) {
         std::printf("strong signature nodes %" PRId64 " checksum %016" PRIx64 "\n", strong_nodes,
                     strong_sum.hash);
+    }
+    if (strong_renju && o.timeout_ms < 0) {
+        std::printf("strong renju signature nodes %" PRId64 " checksum %016" PRIx64 "\n",
+                    renju_nodes, renju_sum.hash);
     }
     const bool patterns_agree = pattern_checks.failed_at == 0;
     return failures == 0 && mismatches == 0 && strong_mismatches == 0 && patterns_agree ? 0 : 1;
@@ -1061,14 +1166,21 @@ int run_bench(const options& o) {
 
 int main(int argc, char** argv) {
     using namespace mavik_bench;
-    for (const bench_position& p : bench_positions) {
-        std::string fault = drawing_fault(p);
-        for (const bench_position& q : bench_positions) {
-            if (&q < &p && std::strcmp(q.name, p.name) == 0) fault = "is named twice";
-        }
-        if (!fault.empty()) {
-            std::fprintf(stderr, "mavik-bench: position %s %s\n", p.name, fault.c_str());
-            return 1;
+    // Every drawing, each name once over all the lists.
+    const std::vector<const std::vector<bench_position>*> lists = {
+        &bench_positions, &long_positions, &renju_positions};
+    std::vector<const char*> names;
+    for (const std::vector<bench_position>* list : lists) {
+        for (const bench_position& p : *list) {
+            std::string fault = drawing_fault(p, list == &renju_positions);
+            for (const char* name : names) {
+                if (std::strcmp(name, p.name) == 0) fault = "is named twice";
+            }
+            names.push_back(p.name);
+            if (!fault.empty()) {
+                std::fprintf(stderr, "mavik-bench: position %s %s\n", p.name, fault.c_str());
+                return 1;
+            }
         }
     }
     options o;

@@ -903,6 +903,127 @@ const std::vector<bench_position> long_positions = {
         "...............",
     }},
 };
+
+// Renju positions, for the strong search only. Black ('x') is to move in the
+// first four, near points where it may not play that an engine blind to the
+// rule would take; white in the last two, and wins because black may not
+// block at such a point. From a renju match against another engine at one
+// second a move: game S after K stones.
+const std::vector<bench_position> renju_positions = {
+    // Black's 7,8 makes two open threes, the winning move under the
+    // other rules: forbidden. Black wins by another way.
+    {"15_r4_attack_g10m8", 4, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        ".....oo........",
+        ".....o.........",
+        ".....o.x.......",
+        ".....x..x......",
+        ".......x.......",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    // 9,7 and 12,10 each make two fours for black, a win at once under the
+    // other rules: both forbidden.
+    {"15_r4_middle_g9m36", 4, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        ".....o..x......",
+        ".....x..o......",
+        ".....ooxo......",
+        "......xooxxo...",
+        ".....oxxoxxxo..",
+        "......xoxxx....",
+        "......xoxoooox.",
+        "......o........",
+        "...............",
+        "...............",
+    }},
+    // Black's only win, 3,7, makes two open threes: forbidden. White wins.
+    {"15_r4_defence_g97m26", 4, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        ".....o..x......",
+        "....ox.o.......",
+        "...oxoo.x......",
+        "..x.xoxx.......",
+        "...oxoox.......",
+        "...o.xoxx......",
+        ".......o.......",
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+    }},
+    // 4,3 makes two fours for black, a win at once under the other rules:
+    // forbidden. Black wins by a longer way.
+    {"15_r4_crowded_g43m98", 4, {
+        "...............",
+        "...o......ox...",
+        "....x.o.ox.x...",
+        ".....xxxooxoo..",
+        "..o..xxoxo.oxo.",
+        "...ox.o.xxxox..",
+        ".o.oxxoooxoxxo.",
+        "..xooooxoxxoox.",
+        ".o.xxxoxoxxxxo.",
+        ".....oxxoox.o..",
+        "....ox.xx.ooox.",
+        "...x.xooooxo...",
+        "........x.xox..",
+        ".......o...x...",
+        "...............",
+    }},
+    // White to move: black's 6,8 makes two open threes, forbidden, so white
+    // need not block it and wins with a four that black can block only there.
+    {"15_r4_attack_g3m19", 4, {
+        "...............",
+        "...............",
+        "...............",
+        "...............",
+        "........o......",
+        "....x..x.......",
+        ".....ox.x......",
+        ".....xoxx......",
+        "....x..oo......",
+        "...o....o......",
+        "........xx.....",
+        "........o......",
+        "........o......",
+        "...............",
+        "...............",
+    }},
+    // White to move: 3,8 would be an overline for black, so white wins with
+    // a four that black can block only there.
+    {"15_r4_crowded_g23m79", 4, {
+        "...o...........",
+        "....x..........",
+        ".....o.........",
+        "..x.x.oxxx.....",
+        ".o.x.xoooox..x.",
+        "..oox.xoxox....",
+        "oxxxxoooxooxo..",
+        "...xooxx..oox..",
+        "..o.xxoo.xooxo.",
+        "...xoox.oxx.x..",
+        "oooxox..xx.o...",
+        "..xx.....o.x...",
+        "..o............",
+        "...............",
+        "...............",
+    }},
+};
 // clang-format on
 
 }  // namespace mavik_bench
