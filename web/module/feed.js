@@ -34,3 +34,50 @@ function mavikLines(bytes) {
   if (lines[lines.length - 1] === '') lines.pop();
   return lines;
 }
+
+// Module.forbiddenPoints(board, size): black's forbidden points under renju,
+// as the strong search reads them, [[x, y], ...] row by row (y, then x).
+// Module.isForbidden(board, size, x, y): whether black may not play (x, y);
+// false on a stone and off the board. `board` holds size * size cells (size
+// 1 to 20), cell (x, y) at y * size + x: 0 empty, 1 black (the side that
+// moved first), 2 white, as the page keeps its game.
+Module['forbiddenPoints'] = function (board, size) {
+  return mavikWithGrid(board, size, function (grid) {
+    var points = [];
+    for (var y = 0; y < size; ++y) {
+      for (var x = 0; x < size; ++x) {
+        if (board[y * size + x] === 0 && _mavik_forbidden(grid, size, x, y) !== 0) points.push([x, y]);
+      }
+    }
+    return points;
+  });
+};
+
+Module['isForbidden'] = function (board, size, x, y) {
+  return mavikWithGrid(board, size, function (grid) {
+    return _mavik_forbidden(grid, size, x, y) !== 0;
+  });
+};
+
+// Runs use(address) on the engine's game grid of `board`: 20 x 20 cells,
+// cell (x, y) at x * 20 + y, +1 black, -1 white, 0 empty.
+function mavikWithGrid(board, size, use) {
+  if (!Number.isInteger(size) || size < 1 || size > 20 || board.length !== size * size) {
+    throw new RangeError('a board of size * size cells, size 1 to 20, was expected');
+  }
+  var address = _malloc(400 * 4);
+  // Read the heap view only now: the allocation may have grown the memory.
+  var cells = HEAP32.subarray(address >> 2, (address >> 2) + 400);
+  cells.fill(0);
+  for (var y = 0; y < size; ++y) {
+    for (var x = 0; x < size; ++x) {
+      var side = board[y * size + x];
+      cells[x * 20 + y] = side === 1 ? 1 : side === 2 ? -1 : 0;
+    }
+  }
+  try {
+    return use(address);
+  } finally {
+    _free(address);
+  }
+}
