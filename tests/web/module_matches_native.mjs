@@ -8,10 +8,14 @@
 // settings changed between moves, and a short game the module plays against
 // itself. The strong search's table is sized from max_memory (256 MiB
 // unless the manager sets a bound), so the module's memory grows with it:
-// the strong tests note how far.
+// the strong tests note how far. Under renju (the strong search's rule 4)
+// the same holds, and the module's forbidden points for black, as the page
+// reads them (Module.forbiddenPoints, Module.isForbidden), are the native
+// engine's (mavik-forbidden, built beside pbrain-mavik under web/).
 //
 //   node tests/web/module_matches_native.mjs --native build/pbrain-mavik \
-//     --signature-test build/tests/signature_test --module build-web/web/mavik.js
+//     --signature-test build/tests/signature_test --module build-web/web/mavik.js \
+//     [--forbidden build/web/mavik-forbidden]
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -30,8 +34,10 @@ const { values: options } = parseArgs({
     native: { type: 'string', default: 'build/pbrain-mavik' },
     'signature-test': { type: 'string', default: 'build/tests/signature_test' },
     module: { type: 'string', default: 'build-web/web/mavik.js' },
+    forbidden: { type: 'string' },
   },
 });
+const forbiddenTool = options.forbidden ?? path.join(path.dirname(options.native), 'web', 'mavik-forbidden');
 const createModule = require(path.resolve(options.module));
 // Under Node the loader cannot fetch the .wasm itself: hand it the bytes.
 const wasmBinary = fs.readFileSync(path.resolve(options.module).replace(/\.js$/, '.wasm'));
@@ -190,11 +196,14 @@ function reply(answer) {
 // Two modules play one game until a five, a full board or `plies` stones;
 // each keeps the stream it was fed. The first then takes back its last two
 // moves (RESTART and a BOARD block of the stones before them) and plays on a
-// little. The settings are level 0's, or `settings` after START.
+// little. The settings are level 0's, or `settings` after START; renju comes
+// after them, as the engine takes it only once the strong search is set, and
+// then no black move may stand on a forbidden point.
 async function playGame(size, rule, { settings = 'INFO timeout_turn 0\n', plies = Infinity } = {}) {
   const first = await freshEngine();
   const second = await freshEngine();
-  const setup = `START ${size}\nINFO rule ${rule}\n${settings}`;
+  const setup =
+    rule === rules.renju ? `START ${size}\n${settings}INFO rule ${rule}\n` : `START ${size}\nINFO rule ${rule}\n${settings}`;
   const streams = [setup + 'BEGIN\n', setup];
   first.feed(setup);
   second.feed(setup);
@@ -204,6 +213,9 @@ async function playGame(size, rule, { settings = 'INFO timeout_turn 0\n', plies 
   let side = 1;
   while (true) {
     assert.equal(board[y * size + x], 0, `${x},${y} is taken`);
+    if (rule === rules.renju && side === 1) {
+      assert.ok(!first.isForbidden(board, size, x, y), `black played ${x},${y}, a forbidden point`);
+    }
     board[y * size + x] = side;
     moves.push([x, y]);
     if (rules.fiveThrough(board, size, x, y, rule) || rules.isFull(board) || moves.length >= plies) break;
@@ -346,6 +358,202 @@ test('strong search bounded by nodes: a short game', async (t) => {
     const lines = await assertSameDeepAnswers(stream, 'lines', t);
     assert.ok(lines.some((line) => line.startsWith('MESSAGE Depth ')), `no Depth line: ${lines.join(' | ')}`);
   }
+});
+
+// ---- Renju --------------------------------------------------------------
+
+// The strong search under renju: black to move beside its own three-three
+// point (7,6), and beside a four-three-three (7,9), each the move it plays
+// under rule 1; white under renju; the rule refused before the strong search
+// is set; and renju left with a notice when another search takes over.
+const renju = `INFO deep_search 2\nINFO max_node 20000\nINFO rule ${rules.renju}\n`;
+const threeThree = [[5, 6, 1], [0, 0, 2], [6, 6, 1], [14, 0, 2], [7, 7, 1], [0, 14, 2], [7, 8, 1], [14, 14, 2]];
+
+const renjuStreams = [
+  { name: 'black beside its three-three point', input: `START 15\n${renju}` + boardBlock(threeThree), shunned: '7,6' },
+  {
+    name: 'black beside a four-three-three, 17 lines',
+    input:
+      `START 17\n${renju}` +
+      boardBlock([[9, 7, 1], [0, 0, 2], [8, 8, 1], [16, 0, 2], [4, 9, 1], [0, 16, 2], [5, 9, 1], [16, 16, 2],
+        [6, 9, 1], [1, 1, 2], [8, 10, 1], [15, 1, 2], [9, 11, 1], [3, 9, 2]]),
+    shunned: '7,9',
+  },
+  {
+    name: 'white under renju',
+    input: `START 15\n${renju}` + boardBlock([[5, 6, 2], [0, 0, 1], [6, 6, 2], [14, 0, 1], [7, 7, 2], [0, 14, 1], [7, 8, 2]]),
+  },
+  {
+    name: 'the rule before the strong search',
+    input: 'START 15\nINFO rule 4\nINFO deep_search 2\nINFO max_node 5000\nBEGIN\n',
+    says: "MESSAGE Unknown value '4' in key 'rule'",
+  },
+  {
+    name: 'another search leaves renju',
+    input:
+      `START 15\n${renju}BEGIN\nINFO deep_search 1\nTURN 0,14\nINFO deep_search 2\nINFO rule 4\nTURN 14,0\n` +
+      'INFO rule 0\nINFO deep_search 0\nINFO timeout_turn 0\nTURN 0,0\nEND\n',
+    says: 'MESSAGE Renju is played by the strong search only: rule 1',
+  },
+];
+
+test('renju in the strong search bounded by nodes: positions', async (t) => {
+  for (const { name, input, shunned, says } of renjuStreams) {
+    await t.test(name, async () => {
+      const lines = await assertSameDeepAnswers(input, 'lines');
+      const moves = lines.filter((line) => moveLine.test(line));
+      assert.ok(moves.length > 0, `no move: ${lines.join(' | ')}`);
+      if (shunned) assert.ok(!moves.includes(shunned), `black played its forbidden point ${shunned}`);
+      if (says) assert.ok(lines.includes(says), `no "${says}": ${lines.join(' | ')}`);
+    });
+  }
+});
+
+test('renju in the strong search bounded by nodes: a short game', async (t) => {
+  const settings = 'INFO timeout_match 0\nINFO timeout_turn 1000\n' + strong;
+  const game = await playGame(15, rules.renju, { settings, plies: 24 });
+  t.diagnostic(`${game.moves.length} moves`);
+  for (const stream of game.streams) {
+    const lines = await assertSameDeepAnswers(stream, 'lines');
+    assert.ok(!lines.some((line) => line.includes('Unknown value')), lines.join(' | '));
+  }
+});
+
+// Positions as rows, as in the page's tests: character x of row y is cell
+// (x, y), 'x' black, 'o' white; the forbidden points as "x,y", row by row.
+function drawn(size, rows) {
+  const board = new Array(size * size).fill(0);
+  rows.forEach((row, y) => {
+    [...row].forEach((c, x) => {
+      if (c === 'x') board[y * size + x] = 1;
+      if (c === 'o') board[y * size + x] = 2;
+    });
+  });
+  return board;
+}
+
+// The native engine's forbidden points of each position, in one run.
+function nativeForbidden(positions) {
+  const input = positions
+    .map(({ size, board }) => {
+      const stones = [];
+      for (let y = 0; y < size; ++y) {
+        for (let x = 0; x < size; ++x) if (board[y * size + x]) stones.push(`${x},${y},${board[y * size + x]}\n`);
+      }
+      return `POSITION ${size}\n${stones.join('')}DONE\n`;
+    })
+    .join('');
+  const run = spawnSync(forbiddenTool, [], { input, encoding: 'utf8' });
+  if (run.error) throw run.error;
+  assert.equal(run.status, 0, run.stderr);
+  const lines = run.stdout.split('\n');
+  assert.equal(lines.pop(), '');
+  assert.equal(lines.length, positions.length);
+  return lines.map((line) => (line === '' ? [] : line.split(' ')));
+}
+
+// The module's, as the page asks: the list, and each point on its own.
+function moduleForbidden(engine, { size, board }) {
+  const points = engine.forbiddenPoints(board, size).map(([x, y]) => `${x},${y}`);
+  const each = [];
+  for (let y = 0; y < size; ++y) {
+    for (let x = 0; x < size; ++x) if (engine.isForbidden(board, size, x, y)) each.push(`${x},${y}`);
+  }
+  assert.deepEqual(each, points, 'isForbidden point by point, as forbiddenPoints lists them');
+  for (const [x, y] of [[-1, 0], [0, -1], [size, 0], [0, size]]) assert.equal(engine.isForbidden(board, size, x, y), false);
+  return points;
+}
+
+const forbiddenPositions = [
+  { name: 'three-three', size: 15, rows: ['', '', '', '.........xx', '...........x', '...........x'], points: ['11,3'] },
+  { name: 'the same in white', size: 15, rows: ['', '', '', '.........oo', '...........o', '...........o'], points: [] },
+  { name: 'a three blocked at one end', size: 15, rows: ['', '', '', '........oxx', '...........x', '...........x'], points: [] },
+  {
+    name: 'four-four on two lines',
+    size: 15,
+    rows: ['', '', '', '', '', '', '', '..xxx', '', '......x', '......x', '......x'],
+    points: ['6,7'],
+  },
+  { name: 'four-four on one line', size: 15, rows: [...new Array(12).fill(''), '....x.x.x.x'], points: ['7,12'] },
+  { name: 'overline', size: 15, rows: ['', '..xxx.xx'], points: ['5,1'] },
+  {
+    // Black's row 1,7 to 3,7 becomes a straight four only on 4,7, an
+    // overline down column 4: 3,7 makes one real three and is allowed.
+    name: 'a false three',
+    size: 15,
+    rows: ['', '', '', '....x', '....x', '....x', '....x', '.xx', '....x', '...x', '...x'],
+    points: ['4,7'],
+  },
+  {
+    name: 'a five that makes two threes',
+    size: 15,
+    rows: ['', '', '', '', '', '', '', '.........x', '........x', '...xxxx', '........x', '.........x'],
+    points: [],
+  },
+  {
+    name: 'one stone short of it: four-three-three',
+    size: 15,
+    rows: ['', '', '', '', '', '', '', '.........x', '........x', '....xxx', '........x', '.........x'],
+    points: ['7,9'],
+  },
+  {
+    // The row's three against the last column is open towards the middle;
+    // the column's against the last row cannot become a straight four.
+    name: 'threes by the edges of 20 lines',
+    size: 20,
+    rows: [...new Array(16).fill(''), '................xx', '..................x', '..................x'],
+    points: ['18,16'],
+  },
+  {
+    name: 'no open three against the last row',
+    size: 20,
+    rows: [...new Array(17).fill(''), '................xx', '..................x', '..................x'],
+    points: [],
+  },
+];
+
+// Dense positions drawn at random (a fixed sequence) round the centre.
+function randomPositions(count) {
+  let s = 12345;
+  const next = () => {
+    s = (s * 1103515245 + 12345) % 2147483648;
+    return s / 2147483648;
+  };
+  const positions = [];
+  for (let i = 0; i < count; ++i) {
+    const size = 15 + (i % 6);
+    const board = new Array(size * size).fill(0);
+    const low = Math.floor(size / 2) - 5;
+    for (let y = low; y < low + 11; ++y) {
+      for (let x = low; x < low + 11; ++x) {
+        const r = next();
+        board[y * size + x] = r < 0.22 ? 1 : r < 0.36 ? 2 : 0;
+      }
+    }
+    positions.push({ name: `random ${i + 1} on ${size} lines`, size, board });
+  }
+  return positions;
+}
+
+test("black's forbidden points: the module's and the native engine's", async (t) => {
+  if (!fs.existsSync(forbiddenTool)) assert.fail(`${forbiddenTool} is missing: build it (cmake --build build --target mavik-forbidden)`);
+  const engine = await freshEngine();
+  const drawnPositions = forbiddenPositions.map((p) => ({ ...p, board: drawn(p.size, p.rows.map((row) => row.padEnd(p.size, '.'))) }));
+  const positions = [...drawnPositions, ...randomPositions(36)];
+  const native = nativeForbidden(positions);
+  let found = 0;
+  for (const [i, position] of positions.entries()) {
+    await t.test(position.name, () => {
+      const points = moduleForbidden(engine, position);
+      assert.deepEqual(points, native[i], 'the native engine');
+      if (position.points) assert.deepEqual(points, position.points, 'as drawn');
+      found += points.length;
+    });
+  }
+  assert.ok(found > 40, `only ${found} forbidden points in all`);
+  t.diagnostic(`${found} forbidden points`);
+  // The module's game is untouched by the questions.
+  assert.deepEqual(engine.feed('ABOUT\n').status, null);
 });
 
 test('largest module memory', (t) => {
