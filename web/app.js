@@ -5,6 +5,10 @@
 //   game.board    size * size cells, y * size + x: 0 empty, 1 black (moved
 //                 first), 2 white
 //   game.moves    [x, y] of every stone in the order played
+//   game.judge    under renju, the page's own copy of the engine module,
+//                 which tells black's forbidden points (Module.isForbidden)
+//   game.forbidden  the cells (y * size + x) black may not play, while
+//                 black is to move under renju; empty otherwise
 //   game.phase    'loading' | 'human' (the player's move) | 'thinking'
 //                 (the engine's) | 'over' | 'failed'
 //   game.synced   false after a take-back: the engine still holds the old
@@ -26,6 +30,22 @@
   const depthLine =
     /^Depth (\d+) value (-?\d+) move (\d+,\d+) nodes (\d+) time \d+ ms( partial)?(?: ((?:win|loss) in \d+))?(?: pv((?: \d+,\d+)*))?$/;
   const searchNames = { 0: 'the levels', 1: 'deep search', 2: 'strong search' };
+  const renju = rules.renju;
+  const strongSearch = '2';
+
+  // The forbidden points are read by the engine's own test, from a copy of
+  // the module on this thread: the game's engine is busy while it searches,
+  // and the judge must answer at once. Made when a renju game first needs it.
+  let judgeModule = null;
+  function loadJudge() {
+    if (!judgeModule) {
+      judgeModule = createMavikModule().catch((error) => {
+        judgeModule = null;
+        throw error;
+      });
+    }
+    return judgeModule;
+  }
 
   let game = null;
   let worker = null;
@@ -70,6 +90,7 @@
   }
 
   function newGame() {
+    fitSearchToRule();
     const size = Number($('size').value);
     const rule = Number($('rule').value);
     const deep = Number($('search').value);
@@ -89,6 +110,9 @@
       phase: 'loading',
       result: null,
       five: null,
+      verdict: null,
+      judge: null,
+      forbidden: new Set(),
       synced: true,
     };
     focus = { x: (size - 1) >> 1, y: (size - 1) >> 1 };
@@ -98,15 +122,27 @@
     const current = game;
     // The settings hold across games, so every one is sent for each. The page
     // keeps no match clock: the time per move alone bounds a deep search.
+    // The engine takes renju only while the strong search is set, so its
+    // rule comes after the search; another rule comes first, which leaves
+    // renju before the search changes (and spares the notice that a search
+    // other than the strong one has left renju).
+    const settings = `INFO timeout_match 0\nINFO timeout_turn ${time}\nINFO deep_search ${deep}\n`;
     const setup =
-      `START ${size}\nINFO rule ${rule}\nINFO timeout_match 0\nINFO timeout_turn ${time}\n` +
-      `INFO deep_search ${deep}\n`;
-    ask(setup).then((answer) => {
+      rule === renju
+        ? `START ${size}\n${settings}INFO rule ${rule}\n`
+        : `START ${size}\nINFO rule ${rule}\n${settings}`;
+    const judged = rule === renju ? loadJudge().catch((error) => ({ error })) : null;
+    Promise.all([ask(setup), judged]).then(([answer, judge]) => {
       if (game !== current || answer.dropped) return;
       if (!checkAnswer(answer, false)) return;
+      if (judge && judge.error) {
+        fail(`The forbidden points could not be read: ${judge.error.message || judge.error}.`);
+        return;
+      }
+      game.judge = judge;
       if (humanSide === 1) {
         game.phase = 'human';
-        const mode = deep ? `, ${searchNames[deep]}` : '';
+        const mode = (deep ? `, ${searchNames[deep]}` : '') + (rule === renju ? ', renju' : '');
         render(`New game on ${size} × ${size}${mode}. Your move: you play black.`);
       } else {
         engineMove('BEGIN\n');
@@ -122,14 +158,21 @@
     const side = sideToMove();
     game.board[y * game.size + x] = side;
     game.moves.push([x, y]);
-    game.five = rules.fiveThrough(game.board, game.size, x, y, game.rule);
+    game.verdict = rules.verdict(game.board, game.size, x, y, game.rule, (board, size, fx, fy) =>
+      game.judge.isForbidden(board, size, fx, fy),
+    );
+    game.five = game.verdict && game.verdict.five ? game.verdict.five : null;
     return side;
   }
 
   // The player's move on (x, y): ignored unless it is the player's turn and
-  // the point is free.
+  // the point is free; refused, with a word, on a forbidden point.
   function play(x, y) {
     if (!game || game.phase !== 'human' || game.board[y * game.size + x] !== 0) return;
+    if (game.forbidden.has(y * game.size + x)) {
+      render(`Forbidden point for black under renju: ${x},${y}. Choose another point.`);
+      return;
+    }
     place(x, y);
     if (finishIfOver()) return;
     let command = `TURN ${x},${y}\n`;
@@ -210,6 +253,18 @@
   function finishIfOver() {
     const [lx, ly] = game.moves[game.moves.length - 1];
     const side = game.board[ly * game.size + lx];
+    if (game.verdict && game.verdict.forbidden) {
+      // The page refuses the player's forbidden points, and the engine
+      // never plays one; were it to, black would lose at once.
+      game.phase = 'over';
+      game.result = side === game.humanSide ? 'lost' : 'won';
+      render(
+        game.result === 'won'
+          ? `You won: the engine played ${lx},${ly}, a forbidden point for black under renju.`
+          : `You lost: ${lx},${ly} is a forbidden point for black under renju.`,
+      );
+      return true;
+    }
     if (game.five) {
       game.phase = 'over';
       game.result = side === game.humanSide ? 'won' : 'lost';
@@ -240,6 +295,7 @@
       game.board[y * game.size + x] = 0;
     }
     game.five = null;
+    game.verdict = null;
     game.result = null;
     game.synced = false;
     game.phase = 'human';
@@ -304,16 +360,26 @@
     return boardElement.children[y].children[x].firstChild;
   }
 
+  // Black's forbidden points, marked while black is to move under renju
+  // (the player's move or the engine's).
+  function readForbidden() {
+    const blackToMove = game.phase === 'human' || game.phase === 'thinking';
+    if (game.rule !== renju || !game.judge || !blackToMove || sideToMove() !== 1) return new Set();
+    return new Set(game.judge.forbiddenPoints(game.board, game.size).map(([x, y]) => y * game.size + x));
+  }
+
   function render(message) {
     const size = game.size;
     const last = game.moves[game.moves.length - 1];
     const inFive = new Set((game.five || []).map(([x, y]) => y * size + x));
+    game.forbidden = readForbidden();
     for (let y = 0; y < size; ++y) {
       for (let x = 0; x < size; ++x) {
         const side = game.board[y * size + x];
         const button = pointButton(x, y);
+        const forbidden = game.forbidden.has(y * size + x);
         let name = `${x},${y} `;
-        if (side === 0) name += 'empty';
+        if (side === 0) name += forbidden ? 'empty, forbidden for black' : 'empty';
         else name += `${sideName(side)}, ${side === game.humanSide ? 'yours' : "engine's"}`;
         const isLast = last && last[0] === x && last[1] === y;
         if (isLast) name += ', last move';
@@ -322,7 +388,8 @@
         button.classList.toggle('black', side === 1);
         button.classList.toggle('white', side === 2);
         button.classList.toggle('last', Boolean(isLast));
-        const usable = game.phase === 'human' && side === 0;
+        button.classList.toggle('forbidden', forbidden);
+        const usable = game.phase === 'human' && side === 0 && !forbidden;
         button.setAttribute('aria-disabled', usable ? 'false' : 'true');
         button.tabIndex = x === focus.x && y === focus.y ? 0 : -1;
       }
@@ -415,6 +482,42 @@
     return { depth: deepest ? deepest.depth : null, proof: deepest ? deepest.proof : null };
   }
 
+  // Renju is the strong search's alone. Choosing it chooses the strong
+  // search; choosing another search then puts back the rule chosen before
+  // renju, and the page says so.
+  let plainRule = $('rule').value === String(renju) ? '1' : $('rule').value;
+
+  function ruleChosen() {
+    const note = $('rule-note');
+    note.textContent = '';
+    if ($('rule').value !== String(renju)) {
+      plainRule = $('rule').value;
+    } else if ($('search').value !== strongSearch) {
+      $('search').value = strongSearch;
+      fitTimeToSearch();
+      note.textContent = 'Renju is played by the strong search: the search is now the strong search.';
+    }
+  }
+
+  function searchChosen() {
+    fitTimeToSearch();
+    const note = $('rule-note');
+    note.textContent = '';
+    if ($('search').value !== strongSearch && $('rule').value === String(renju)) {
+      $('rule').value = plainRule;
+      const name = $('rule').selectedOptions[0].textContent.toLowerCase();
+      note.textContent = `Renju is played by the strong search only: the rule is back to ${name}.`;
+    }
+  }
+
+  // A form the browser filled in again on reload may hold renju with
+  // another search: renju keeps the strong search.
+  function fitSearchToRule() {
+    if ($('rule').value === String(renju) && $('search').value !== strongSearch) {
+      $('search').value = strongSearch;
+    }
+  }
+
   // Instant fixes the first of the levels and leaves the deep and the strong
   // search no time to search in: with either chosen it is disabled, and a
   // choice of one moves to the shortest time.
@@ -470,7 +573,8 @@
     newGame();
   });
   takeBackButton.addEventListener('click', takeBack);
-  $('search').addEventListener('change', fitTimeToSearch);
+  $('rule').addEventListener('change', ruleChosen);
+  $('search').addEventListener('change', searchChosen);
 
   newGame();
 })();

@@ -7,8 +7,11 @@
 // principal variation and any win it proves). The review view, given a
 // record, must show every move as build/mavik-review reviews it in the
 // search chosen (the strong one by default), the record's opening stones
-// unjudged, stepped through by button and by key. A screenshot of each final
-// board is kept under the build folder.
+// unjudged, stepped through by button and by key. Under renju, which only
+// the strong search plays, black's forbidden points must be marked while
+// black is to move (the module's own reading) and a click on one refused;
+// the engine's replies there are scripted where the test draws a position.
+// A screenshot of each final board is kept under the build folder.
 //
 //   node tests/web/browser_test.mjs [--module-dir build-web/web] [--artifacts build/web-test] [--review build/mavik-review]
 // The browser: $MAVIK_CHROMIUM, else chromium on the PATH.
@@ -80,7 +83,12 @@ after(async () => {
   if (userDataDir) fs.rmSync(userDataDir, { recursive: true, force: true });
 });
 
-async function openPage() {
+// With `scripted`, the engine's moves come from a list the test gives
+// (window.engineScript.replies, [x, y] each): while it holds one, a command
+// with TURN or BEGIN is answered with it at once (or, with hold set, once
+// the test releases it) and never reaches the engine. Every command text the
+// page sends is kept in window.engineScript.fed.
+async function openPage({ scripted = false } = {}) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 900 });
   const errors = [];
@@ -88,6 +96,25 @@ async function openPage() {
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
   });
+  await page.evaluateOnNewDocument((scriptedReplies) => {
+    const RealWorker = window.Worker;
+    const script = { replies: [], fed: [], hold: false, held: null };
+    window.engineScript = script;
+    window.Worker = class extends RealWorker {
+      postMessage(message) {
+        const text = message && typeof message.text === 'string' ? message.text : null;
+        if (text !== null) script.fed.push(text);
+        if (scriptedReplies && text !== null && /^(TURN|BEGIN)\b/m.test(text) && script.replies.length > 0) {
+          const [x, y] = script.replies.shift();
+          const answer = () => this.onmessage({ data: { id: message.id, out: [`${x},${y}`], err: [], status: null } });
+          if (script.hold) script.held = answer;
+          else setTimeout(answer, 0);
+          return;
+        }
+        super.postMessage(message);
+      }
+    };
+  }, scripted);
   await page.goto(baseUrl);
   return { page, errors };
 }
@@ -136,6 +163,8 @@ async function startGame(page, { size, rule, time, first, search = 0 }) {
 
 const cellName = (board, x, y) => board[y][x];
 const isEmpty = (name) => / empty$/.test(name);
+// Empty, though under renju perhaps forbidden for black.
+const isFree = (name) => / empty(, forbidden for black)?$/.test(name);
 
 // The points whose names differ between two readings.
 function changes(beforeBoard, afterBoard) {
@@ -148,7 +177,8 @@ function changes(beforeBoard, afterBoard) {
   return changed;
 }
 
-const withoutMarks = (name) => name.replace(', last move', '').replace(', in the five', '');
+const withoutMarks = (name) =>
+  name.replace(', last move', '').replace(', in the five', '').replace(', forbidden for black', '');
 
 // A player that clicks a free point near the stones, from a fixed sequence.
 function makePlayer(seed) {
@@ -202,7 +232,7 @@ async function playMove(page, x, y, humanColour, act = null) {
   }
   assert.equal(replies.length, 1, `one reply expected, got ${JSON.stringify(replies)}`);
   const [rx, ry] = replies[0];
-  assert.ok(isEmpty(beforeBoard[ry][rx]), `the engine played on ${rx},${ry}, which was taken`);
+  assert.ok(isFree(beforeBoard[ry][rx]), `the engine played on ${rx},${ry}, which was taken`);
   assert.match(afterBoard[ry][rx], new RegExp(`^${rx},${ry} \\w+, engine's, last move`));
   return { now, board: afterBoard, reply: [rx, ry] };
 }
@@ -537,6 +567,221 @@ test('the strong search: a proven win shown with its distance', async () => {
   assert.equal(Number(proven.value.slice(0, 5)), 30000 - Number(plies[1]));
   assert.match(proven.status, new RegExp(`\\(a win in ${plies[1]} plies\\)\\. Your move\\.$`));
   assert.match(proven.notice, new RegExp(`, win in ${plies[1]}, \\d+ nodes, pv \\d+,\\d+`));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// ---- Renju ----------------------------------------------------------------
+
+// The points the page marks forbidden for black: their names, and the same
+// points by their class (the red cross).
+const forbiddenMarks = (page) =>
+  page.$$eval('#board button.point', (buttons) => ({
+    named: buttons.map((b) => b.getAttribute('aria-label')).filter((name) => name.endsWith(', forbidden for black')).map((name) => name.split(' ')[0]),
+    crossed: buttons.filter((b) => b.classList.contains('forbidden')).map((b) => `${b.dataset.x},${b.dataset.y}`),
+  }));
+
+async function assertMarks(page, points) {
+  const marks = await forbiddenMarks(page);
+  assert.deepEqual(marks.named, points, 'the points named forbidden');
+  assert.deepEqual(marks.crossed, points, 'the points marked with a cross');
+}
+
+// The page's board as rules.js holds it, read from the points' names.
+function boardOf(names) {
+  const size = names.length;
+  const board = new Array(size * size).fill(0);
+  names.forEach((row, y) =>
+    row.forEach((name, x) => {
+      const side = name.split(' ')[1];
+      board[y * size + x] = side === 'black,' ? 1 : side === 'white,' ? 2 : 0;
+    }),
+  );
+  return board;
+}
+
+let nodeModule = null;
+async function moduleUnderNode() {
+  if (!nodeModule) {
+    const require = createRequire(import.meta.url);
+    const modulePath = path.resolve(options['module-dir'], 'mavik.js');
+    nodeModule = require(modulePath)({ wasmBinary: fs.readFileSync(modulePath.replace(/\.js$/, '.wasm')) });
+  }
+  return nodeModule;
+}
+
+async function moduleForbidden(names) {
+  const engine = await moduleUnderNode();
+  return engine.forbiddenPoints(boardOf(names), names.length).map(([x, y]) => `${x},${y}`);
+}
+
+const ruleNote = (page) => page.$eval('#rule-note', (e) => e.textContent);
+const chosen = (page) => page.evaluate(() => ({ rule: document.getElementById('rule').value, search: document.getElementById('search').value }));
+
+test('renju is the strong search\'s: choosing it chooses the strong search, another search puts back the rule', async () => {
+  const { page, errors } = await openPage();
+  await page.waitForFunction(() => document.getElementById('board').dataset.phase === 'human', { timeout: replyTimeout });
+  assert.equal(await page.$eval('#rule-note', (e) => e.getAttribute('aria-live')), 'polite');
+  const steps = [
+    // [select, value, then rule and search, the note (a pattern, or '' for none)]
+    ['#search', '0', { rule: '1', search: '0' }, ''],
+    ['#rule', '4', { rule: '4', search: '2' }, /^Renju is played by the strong search: the search is now the strong search\.$/],
+    ['#search', '1', { rule: '1', search: '1' }, /^Renju is played by the strong search only: the rule is back to exactly five\.$/],
+    ['#rule', '0', { rule: '0', search: '1' }, ''],
+    ['#search', '2', { rule: '0', search: '2' }, ''],
+    ['#rule', '4', { rule: '4', search: '2' }, ''],
+    ['#search', '0', { rule: '0', search: '0' }, /the rule is back to five or more\.$/],
+    ['#rule', '4', { rule: '4', search: '2' }, /the search is now the strong search\.$/],
+  ];
+  for (const [select, value, after, note] of steps) {
+    if (select === '#search' && value === '0') await page.select('#time', '1000');
+    await page.select(select, value);
+    assert.deepEqual(await chosen(page), after, `after ${select} ${value}`);
+    if (note === '') assert.equal(await ruleNote(page), '', `after ${select} ${value}`);
+    else assert.match(await ruleNote(page), note, `after ${select} ${value}`);
+    // The strong search has no instant moves, however it was chosen.
+    assert.equal(await page.$eval('#time option[value="0"]', (e) => e.disabled), after.search !== '0');
+  }
+  // Renju chosen from the levels at Instant: the time leaves Instant.
+  await page.select('#search', '0');
+  await page.select('#time', '0');
+  await page.select('#rule', '4');
+  assert.equal(await page.$eval('#time', (e) => e.value), '500');
+
+  // The game it starts is renju in the strong search; the engine took the
+  // rule (no notice of an unknown value), sent after the search.
+  await page.click('#new-game');
+  const now = await waitUntilSettled(page);
+  assert.match(now.status, /^New game on 15 × 15, strong search, renju\. Your move/);
+  const setup = (await page.evaluate(() => window.engineScript.fed)).at(-1);
+  assert.match(setup, /^START 15\n/);
+  assert.ok(setup.indexOf('INFO deep_search 2\n') >= 0 && setup.indexOf('INFO deep_search 2\n') < setup.indexOf('INFO rule 4\n'), setup);
+  assert.doesNotMatch(await page.$eval('#notices', (e) => e.textContent), /Unknown value/);
+  // Another search, and the next game is played by the rule put back.
+  await page.select('#search', '1');
+  assert.deepEqual(await chosen(page), { rule: '0', search: '1' });
+  await page.click('#new-game');
+  await waitUntilSettled(page);
+  const next = (await page.evaluate(() => window.engineScript.fed)).at(-1);
+  assert.match(next, /^START 15\nINFO rule 0\n/);
+  assert.match(next, /INFO deep_search 1\n/);
+  assert.doesNotMatch(await page.$eval('#notices', (e) => e.textContent), /Unknown value|Renju is played/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// A three-three drawn by the player's black stones, the engine's replies
+// scripted far away: black to move sees its forbidden point marked, white
+// to move sees none, and a click (or Enter) on the point is refused.
+test('renju: a drawn three-three marked for black to move, refused, and unmarked for white', async () => {
+  const { page, errors } = await openPage({ scripted: true });
+  await page.waitForFunction(() => document.getElementById('board').dataset.phase === 'human', { timeout: replyTimeout });
+  await page.evaluate(() => {
+    window.engineScript.replies = [[0, 0], [14, 0], [0, 14], [14, 14], [13, 1]];
+  });
+  await startGame(page, { size: 15, rule: 4, time: 500, first: 'human', search: 2 });
+  for (const [x, y] of [[5, 6], [6, 6], [7, 7]]) {
+    await playMove(page, x, y, 'black');
+    await assertMarks(page, []);
+  }
+  await playMove(page, 7, 8, 'black');
+  await assertMarks(page, ['7,6']);
+  const board = await readBoard(page);
+  assert.deepEqual(await moduleForbidden(board), ['7,6'], "the module under Node reads the page's board alike");
+  await page.screenshot({ path: path.join(options.artifacts, 'renju-three-three-15.png') });
+
+  // Refused, by click and by Enter: no stone, no command, a word.
+  const fed = await page.evaluate(() => window.engineScript.fed.length);
+  await (await point(page, '7,6 empty, forbidden for black')).click();
+  let now = await state(page);
+  assert.equal(now.phase, 'human');
+  assert.equal(now.status, 'Forbidden point for black under renju: 7,6. Choose another point.');
+  assert.deepEqual(await readBoard(page), board);
+  await page.focus('#board button[tabindex="0"]');
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), '7,6 empty, forbidden for black');
+  // The status is cleared first, so that the word read after Enter is new.
+  await page.evaluate(() => {
+    document.getElementById('status').textContent = '';
+  });
+  await page.keyboard.press('Enter');
+  assert.equal((await state(page)).status, 'Forbidden point for black under renju: 7,6. Choose another point.');
+  assert.deepEqual(await readBoard(page), board);
+  assert.equal(await page.evaluate(() => window.engineScript.fed.length), fed, 'nothing was sent to the engine');
+
+  // A move elsewhere: while white thinks, no marks; black's turn again, the
+  // point is marked again.
+  await page.evaluate(() => {
+    window.engineScript.hold = true;
+  });
+  await (await point(page, '10,3 empty')).click();
+  now = await state(page);
+  assert.equal(now.phase, 'thinking');
+  await assertMarks(page, []);
+  await page.evaluate(() => {
+    window.engineScript.hold = false;
+    window.engineScript.held();
+  });
+  await waitUntilSettled(page);
+  await assertMarks(page, ['7,6']);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The engine's black stones scripted into the same three-three: the player,
+// white, sees no marks; while the engine, black, thinks they show; and a
+// black stone on the point loses the game for black.
+test('renju: the engine as black, its forbidden point shown while it thinks, and a forbidden move loses', async () => {
+  const { page, errors } = await openPage({ scripted: true });
+  await page.waitForFunction(() => document.getElementById('board').dataset.phase === 'human', { timeout: replyTimeout });
+  await page.evaluate(() => {
+    window.engineScript.replies = [[5, 6], [6, 6], [7, 7], [7, 8], [7, 6]];
+  });
+  await startGame(page, { size: 15, rule: 4, time: 500, first: 'engine', search: 2 });
+  for (const [x, y] of [[0, 0], [14, 0], [0, 14]]) await playMove(page, x, y, 'white');
+  await assertMarks(page, []);
+  assert.deepEqual(await moduleForbidden(await readBoard(page)), ['7,6']);
+  await page.evaluate(() => {
+    window.engineScript.hold = true;
+  });
+  await (await point(page, '14,14 empty')).click();
+  assert.equal((await state(page)).phase, 'thinking');
+  await assertMarks(page, ['7,6']);
+  await page.evaluate(() => {
+    window.engineScript.hold = false;
+    window.engineScript.held();
+  });
+  const now = await waitUntilSettled(page);
+  assert.deepEqual(now, {
+    phase: 'over',
+    result: 'won',
+    status: 'You won: the engine played 7,6, a forbidden point for black under renju.',
+  });
+  await assertMarks(page, []);
+  const board = await readBoard(page);
+  assert.equal(board[6][7], "7,6 black, engine's, last move");
+  assert.equal(board.flat().filter((name) => name.endsWith(', in the five')).length, 0);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The real engine under renju, both ways round: its replies are free points,
+// black's are never forbidden (the page would end the game), and after each
+// the page marks the points the module under Node reads on its board.
+test('renju against the engine: its replies, and the marks as the module reads them', async () => {
+  const { page, errors } = await openPage();
+  await page.waitForFunction(() => document.getElementById('board').dataset.phase === 'human', { timeout: replyTimeout });
+  for (const [first, colour, seed] of [['human', 'black', 3], ['engine', 'white', 9]]) {
+    let now = await startGame(page, { size: 15, rule: 4, time: 500, first, search: 2 });
+    const player = makePlayer(seed);
+    for (let moves = 0; moves < 5 && now.phase !== 'over'; ++moves) {
+      ({ now } = await playMove(page, ...player(await readBoard(page)), colour));
+      const board = await readBoard(page);
+      const blackToMove = boardOf(board).filter((side) => side !== 0).length % 2 === 0;
+      await assertMarks(page, blackToMove && now.phase !== 'over' ? await moduleForbidden(board) : []);
+    }
+    assert.doesNotMatch(now.status, /forbidden point/);
+    assert.doesNotMatch(await page.$eval('#notices', (e) => e.textContent), /Unknown value/);
+  }
   assert.deepEqual(errors, []);
   await page.close();
 });
