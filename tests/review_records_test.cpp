@@ -1,5 +1,5 @@
 // The game records: the three forms read (good ones and broken ones, with
-// where they break), fives judged under both rules, and SGF written and read
+// where they break), fives judged under every rule, and SGF written and read
 // back.
 #include <gtest/gtest.h>
 
@@ -86,6 +86,22 @@ const good_case good_cases[] = {
      0,
      {{9, 9}, {10, 10}, {0, 19}},
      0},
+    {"sgf_of_a_renju_game",
+     "(;FF[4]GM[4]RU[4]SZ[15]RE[W+]TE[a forbidden point];B[hh];W[ii];B[gg])",
+     {1, 0, 1},
+     record_format::sgf,
+     15,
+     4,
+     {{7, 7}, {8, 8}, {6, 6}},
+     0},
+    {"plain_lines_with_renju_as_the_option",
+     "7,7\n8,8\n",
+     {1, 0, 4},
+     record_format::plain,
+     15,
+     4,
+     {{7, 7}, {8, 8}},
+     0},
     {"psq_with_the_rule_option",
      "Piskvorky 15x15, 1:1, 1\n8,8,1\n",
      {1, 0, 1},
@@ -164,7 +180,8 @@ const broken_case broken_cases[] = {
     {"sgf_unended_game", "(;SZ[15];B[hh]\n", {}, "line 2: the game does not end (no ')')"},
     {"sgf_size_too_large", "(;SZ[21];B[hh])", {}, "board size 21 is not within 15 to 20"},
     {"sgf_size_too_small", "(;SZ[14];B[hh])", {}, "board size 14 is not within 15 to 20"},
-    {"sgf_bad_rule", "(;RU[2];B[hh])", {}, "line 1: RU[2] is neither rule 0 nor rule 1"},
+    {"sgf_bad_rule", "(;RU[2];B[hh])", {}, "line 1: RU[2] is none of rules 0, 1 and 4"},
+    {"sgf_rule_5", "(;RU[5];B[hh])", {}, "line 1: RU[5] is none of rules 0, 1 and 4"},
     {"sgf_no_moves", "(;FF[4]GM[4]SZ[15])", {}, "the game has no moves"},
     {"sgf_game_past_the_last",
      "(;SZ[15];B[hh])\n(;SZ[15];B[hh])\n",
@@ -207,6 +224,7 @@ struct five_case {
     std::vector<record_move> black;  // the last stone is the one judged
     int32_t rule;
     bool five;
+    int8_t side = 1;  // whose stones they are: 1 black's, 2 white's
 };
 
 void PrintTo(const five_case& c, std::ostream* os) { *os << c.name; }
@@ -220,6 +238,11 @@ const five_case five_cases[] = {
     {"six_under_rule_0", {{2, 7}, {3, 7}, {4, 7}, {6, 7}, {7, 7}, {5, 7}}, 0, true},
     {"six_under_rule_1", {{2, 7}, {3, 7}, {4, 7}, {6, 7}, {7, 7}, {5, 7}}, 1, false},
     {"broken_line", {{3, 7}, {4, 7}, {6, 7}, {7, 7}, {8, 7}}, 0, false},
+    // Renju: black wins with exactly five, white with five or more.
+    {"black_five_under_renju", {{3, 7}, {4, 7}, {5, 7}, {6, 7}, {7, 7}}, 4, true},
+    {"black_six_under_renju", {{2, 7}, {3, 7}, {4, 7}, {6, 7}, {7, 7}, {5, 7}}, 4, false},
+    {"white_six_under_renju", {{2, 7}, {3, 7}, {4, 7}, {6, 7}, {7, 7}, {5, 7}}, 4, true, 2},
+    {"white_five_under_renju", {{3, 7}, {4, 7}, {5, 7}, {6, 7}, {7, 7}}, 4, true, 2},
 };
 
 class fives : public ::testing::TestWithParam<five_case> {};
@@ -228,8 +251,8 @@ TEST_P(fives, are_judged_by_the_rule) {
     const five_case& c = GetParam();
     record_board board(15);
     for (record_move m : c.black)
-        board.at(m) = 1;
-    board.at({7, 8}) = 2;  // a stone of the other side, beside the lines
+        board.at(m) = c.side;
+    board.at({7, 8}) = static_cast<int8_t>(3 - c.side);  // the other side's, beside the lines
     EXPECT_EQ(makes_five(board, c.black.back(), c.rule), c.five);
 }
 

@@ -5,26 +5,99 @@
 #include <climits>
 #include <optional>
 
+#include "core/board.h"
+#include "strong/forbidden.h"
+
 namespace mavik::records {
 
 std::string move_text(record_move m) { return std::to_string(m.x) + "," + std::to_string(m.y); }
 
+bool is_rule(int32_t rule) { return rule == 0 || rule == 1 || rule == renju_rule; }
+
+namespace {
+
+constexpr int32_t directions[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+
+// The stones of m's owner in a row through m along direction d, m's own
+// among them.
+int32_t run_through(const record_board& board, record_move m, int32_t d) {
+    const int8_t owner = board.at(m);
+    int32_t count = 1;
+    for (int32_t sign = -1; sign <= 1; sign += 2) {
+        record_move next{m.x + sign * directions[d][0], m.y + sign * directions[d][1]};
+        while (board.inside(next) && board.at(next) == owner) {
+            ++count;
+            next = {next.x + sign * directions[d][0], next.y + sign * directions[d][1]};
+        }
+    }
+    return count;
+}
+
+// How many fours black's stone on m (in place) makes along d: the empty
+// cells of the line that would make exactly five with it, where the two
+// ends of a straight four are one four.
+int32_t fours_through(record_board& board, record_move m, int32_t d) {
+    std::vector<int32_t> fives;  // offsets from m along d
+    for (int32_t k = -4; k <= 4; ++k) {
+        const record_move e{m.x + k * directions[d][0], m.y + k * directions[d][1]};
+        if (k == 0 || !board.inside(e) || board.at(e) != 0) continue;
+        // m makes no five itself (it would be allowed), so a five through
+        // it now holds e.
+        board.at(e) = 1;
+        const bool five = run_through(board, m, d) == 5;
+        board.at(e) = 0;
+        if (five) fives.push_back(k);
+    }
+    if (fives.size() == 2 && fives[1] - fives[0] == 5) return 1;
+    return static_cast<int32_t>(fives.size());
+}
+
+}  // namespace
+
 bool makes_five(const record_board& board, record_move m, int32_t rule) {
     if (!board.inside(m) || board.at(m) == 0) return false;
-    const int8_t owner = board.at(m);
-    static const int32_t directions[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-    for (const auto& d : directions) {
-        int32_t count = 1;
-        for (int32_t sign = -1; sign <= 1; sign += 2) {
-            record_move next{m.x + sign * d[0], m.y + sign * d[1]};
-            while (board.inside(next) && board.at(next) == owner) {
-                ++count;
-                next = {next.x + sign * d[0], next.y + sign * d[1]};
-            }
-        }
-        if (rule == 1 ? count == 5 : count >= 5) return true;
+    const bool exactly = rule == 1 || (rule == renju_rule && board.at(m) == 1);
+    for (int32_t d = 0; d < 4; ++d) {
+        const int32_t count = run_through(board, m, d);
+        if (exactly ? count == 5 : count >= 5) return true;
     }
     return false;
+}
+
+forbidden_kind forbidden_point(const record_board& board, record_move m) {
+    if (!board.inside(m) || board.at(m) != 0 || board.size > board_stride) {
+        return forbidden_kind::none;
+    }
+    int32_t grid[board_cells] = {};
+    for (int32_t x = 0; x < board.size; ++x) {
+        for (int32_t y = 0; y < board.size; ++y) {
+            const int8_t s = board.at(record_move{x, y});
+            grid[cell_index(x, y)] = s == 1 ? 1 : s == 2 ? -1 : 0;
+        }
+    }
+    if (!strong::forbidden_on_grid(grid, board.size, m.x, m.y)) return forbidden_kind::none;
+    record_board placed = board;
+    placed.at(m) = 1;
+    int32_t fours = 0;
+    for (int32_t d = 0; d < 4; ++d) {
+        if (run_through(placed, m, d) > 5) return forbidden_kind::overline;
+        fours += fours_through(placed, m, d);
+    }
+    return fours >= 2 ? forbidden_kind::four_four : forbidden_kind::three_three;
+}
+
+const char* forbidden_name(forbidden_kind kind) {
+    switch (kind) {
+        case forbidden_kind::overline:
+            return "overline";
+        case forbidden_kind::four_four:
+            return "four-four";
+        case forbidden_kind::three_three:
+            return "three-three";
+        case forbidden_kind::none:
+            break;
+    }
+    return "";
 }
 
 std::string sgf_escape(std::string_view text) {
@@ -269,8 +342,8 @@ class sgf_reader {
                 game.size = *n;
                 game.size_given = true;
             } else {
-                if (*n != 0 && *n != 1) {
-                    error = where + "RU[" + v + "] is neither rule 0 nor rule 1";
+                if (!is_rule(*n)) {
+                    error = where + "RU[" + v + "] is none of rules 0, 1 and 4";
                     return false;
                 }
                 game.rule = *n;

@@ -4,7 +4,7 @@
 //   SGF    as c-gomoku-cli writes it, one or more games a file:
 //          (;FF[4]GM[4]...RU[1]SZ[20];B[kk];W[mm]...). Letters from 'a' give
 //          x then y, counted from 0. SZ gives the size (15 when missing),
-//          RU the rule (0 five or more, 1 exactly five); a move whose node
+//          RU the rule (0 five or more, 1 exactly five, 4 renju); a move whose node
 //          has the comment C[opening move] (as c-gomoku-cli marks the stones
 //          of the opening it was given) is the opening's; other properties
 //          are skipped. Only the main line of a game (its first variations)
@@ -15,6 +15,11 @@
 //   plain  lines "x,y" counted from 0, as the engine writes its moves.
 //
 // The form is told from the text, not from a file name.
+//
+// Under renju (rule 4) black, the first player, wins only with exactly five
+// and may not play a forbidden point (an overline, two fours, two open
+// threes: the engine's test, strong/forbidden.h); a forbidden point played
+// loses the game at once. White wins with five or more.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +63,11 @@ struct read_options {
 // The comment c-gomoku-cli gives the opening's stones in its SGF records.
 constexpr const char* opening_comment = "opening move";
 
+constexpr int32_t renju_rule = 4;
+
+// Whether a record may name `rule`: 0, 1 or 4.
+bool is_rule(int32_t rule);
+
 constexpr int32_t smallest_board = 15;
 constexpr int32_t largest_board = 20;
 
@@ -78,8 +88,21 @@ struct record_board {
 };
 
 // Whether the stone on m completes five for its owner: five or more in a
-// line under rule 0, exactly five under rule 1.
+// line under rule 0, exactly five under rule 1; under renju exactly five
+// for the first player's stone, five or more for the other's.
 bool makes_five(const record_board& board, record_move m, int32_t rule);
+
+// What a black stone on the empty cell m would be under renju: allowed
+// (none) or forbidden, and then why: an overline when it makes six or more
+// in a line, else two fours when it makes them, else two threes. Whether
+// it is forbidden is the engine's test; the kind only names it. None for a
+// taken cell or a board over 20 lines.
+enum class forbidden_kind { none, overline, four_four, three_three };
+
+forbidden_kind forbidden_point(const record_board& board, record_move m);
+
+// "overline", "four-four" or "three-three"; "" for none.
+const char* forbidden_name(forbidden_kind kind);
 
 // "x,y", counted from 0.
 std::string move_text(record_move m);
