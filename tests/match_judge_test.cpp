@@ -1,10 +1,12 @@
-// The match driver's judgement of a game: what wins, what is legal, what an
-// engine's line is, when a reply is late, and what the engines are sent.
+// The match driver's judgement of a game: what wins (and, under renju, what
+// loses on a forbidden point), what is legal, what an engine's line is, when
+// a reply is late, and what the engines are sent.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 namespace {
 
 using namespace mavik::match;
+namespace records = mavik::records;
 
 // Rows y = 0, 1, ...; character x of a row is cell (x, y): 'x' a stone of
 // the first side, 'o' of the second, '.' empty, '*' the cell judged (a
@@ -110,6 +113,138 @@ INSTANTIATE_TEST_SUITE_P(match_judge, five_in_a_row, ::testing::ValuesIn(five_ca
                          [](const ::testing::TestParamInfo<five_case>& info) {
                              return std::string(info.param.name);
                          });
+
+// Renju judges the stone before it stands: drawn as board_from_rows draws,
+// but '*' stays empty; with `swapped` the stones change sides, so that the
+// same shape is the second side's (white's).
+stone_move renju_board(match_board& board, const std::vector<const char*>& rows, bool swapped) {
+    const stone_move m = board_from_rows(board, rows);
+    board.cells[static_cast<std::size_t>(m.x) * board.size + m.y] = 0;
+    --board.stones;
+    if (swapped) {
+        for (int8_t& c : board.cells)
+            c = c == 0 ? 0 : static_cast<int8_t>(3 - c);
+    }
+    return m;
+}
+
+struct renju_case {
+    const char* name;
+    std::vector<const char*> rows;
+    stone_outcome black;
+    records::forbidden_kind kind;  // of black's forbidden point
+    stone_outcome white;           // the same shape, white's
+};
+
+void PrintTo(const renju_case& c, std::ostream* os) { *os << c.name; }
+
+constexpr stone_outcome plays_on = stone_outcome::plays_on;
+constexpr stone_outcome five = stone_outcome::five;
+constexpr stone_outcome forbidden = stone_outcome::forbidden;
+constexpr records::forbidden_kind allowed = records::forbidden_kind::none;
+
+const renju_case renju_cases[] = {
+    // Two open threes, across and down.
+    {"three_three",
+     {".........", ".........", "....x....", "....x....", "..xx*....", ".........", ".........",
+      ".........", "........."},
+     forbidden,
+     records::forbidden_kind::three_three,
+     plays_on},
+    // White's stones at both ends leave the row no way to a straight four:
+    // one three only.
+    {"a_three_that_cannot_open_is_no_three_three",
+     {".........", ".........", "....x....", "....x....", "o.xx*.o..", ".........", ".........",
+      ".........", "........."},
+     plays_on,
+     allowed,
+     plays_on},
+    {"four_four_across_and_down",
+     {".........", "....x....", "....x....", "....x....", ".xxx*....", ".........", ".........",
+      ".........", "........."},
+     forbidden,
+     records::forbidden_kind::four_four,
+     plays_on},
+    // x.x*x.x: either gap makes five, two fours on one line.
+    {"four_four_on_one_line",
+     {".........", ".........", ".........", ".........", "x.x*x.x..", ".........", ".........",
+      ".........", "........."},
+     forbidden,
+     records::forbidden_kind::four_four,
+     plays_on},
+    {"four_three_is_allowed",
+     {".........", ".........", "....x....", "....x....", ".xxx*....", ".........", ".........",
+      ".........", "........."},
+     plays_on,
+     allowed,
+     plays_on},
+    {"overline",
+     {".........", ".........", ".........", ".........", "xxx*xx...", ".........", ".........",
+      ".........", "........."},
+     forbidden,
+     records::forbidden_kind::overline,
+     five},
+    {"exactly_five",
+     {".........", ".........", ".........", ".........", "xx*xx....", ".........", ".........",
+      ".........", "........."},
+     five,
+     allowed,
+     five},
+    // Five across with two fours beside it, down and on the diagonal.
+    {"a_five_that_is_also_a_four_four",
+     {".........", ".x..x....", "..x.x....", "...xx....", "xxxx*....", ".........", ".........",
+      ".........", "........."},
+     five,
+     allowed,
+     five},
+    {"a_five_beside_an_overline",
+     {"....x....", "....x....", "....x....", "....x....", "xxxx*....", "....x....", ".........",
+      ".........", "........."},
+     five,
+     allowed,
+     five},
+};
+
+class renju_stones : public ::testing::TestWithParam<renju_case> {};
+
+TEST_P(renju_stones, lose_on_black_forbidden_points_and_win_with_black_exactly_five) {
+    const renju_case& c = GetParam();
+    for (const bool white : {false, true}) {
+        match_board board;
+        const stone_move m = renju_board(board, c.rows, white);
+        ASSERT_GE(m.x, 0);
+        const stone_verdict v = judge_stone(board, m, white ? 2 : 1, records::renju_rule);
+        EXPECT_EQ(v.outcome, white ? c.white : c.black) << (white ? "white" : "black");
+        EXPECT_EQ(v.forbidden, white ? allowed : c.kind) << (white ? "white" : "black");
+        // The other rules forbid nothing.
+        for (const int32_t rule : {0, 1}) {
+            EXPECT_NE(judge_stone(board, m, white ? 2 : 1, rule).outcome, forbidden) << rule;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(match_judge, renju_stones, ::testing::ValuesIn(renju_cases),
+                         [](const ::testing::TestParamInfo<renju_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(match_judge, a_refusal_of_the_rule_is_told_from_other_notices) {
+    const struct {
+        const char* line;
+        bool refusal;
+    } cases[] = {
+        {"MESSAGE Unknown value '4' in key 'rule'", true},
+        {"MESSAGE Unknown value '4' in key 'rule'\r", true},
+        {"MESSAGE Unknown value '7' in key 'timeout_turn'", false},
+        {"MESSAGE Unknown key 'rule4'", false},
+        {"MESSAGE Renju is played by the strong search only: rule 1", false},
+        {"MESSAGE Depth 3 value 12 move 7,7 nodes 90 time 1 ms", false},
+        {"Unknown value '4' in key 'rule'", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(refuses_rule(c.line), c.refusal) << c.line;
+    }
+}
 
 TEST(match_judge, legal_moves_are_empty_cells_on_the_board) {
     match_board board;
@@ -325,6 +460,13 @@ TEST(match_judge, games_open_with_the_settings_in_order_then_each_engines_own) {
     EXPECT_EQ(game_settings(settings, 0),
               driver_lines + "INFO deep_search 1\nINFO max_memory 67108864\n");
     EXPECT_EQ(game_settings(settings, 1), driver_lines + "INFO max_node 50000\n");
+    // Under renju the rule comes last, once an engine's own lines have
+    // chosen the mode that plays it.
+    settings.rule = 4;
+    EXPECT_EQ(game_settings(settings, 0),
+              "INFO timeout_turn 500\nINFO timeout_match 30000\nINFO max_memory 367001600\n"
+              "INFO deep_search 1\nINFO max_memory 67108864\nINFO rule 4\n");
+    settings.rule = 0;
     EXPECT_EQ(time_left_value(settings.times, 1234), 1234);
     EXPECT_EQ(time_left_value(settings.times, -5), 0);
     EXPECT_EQ(time_left_value(time_rules{500, 0}, 0), 2147483647);
@@ -385,6 +527,35 @@ TEST(match_judge, bad_openings_are_refused_with_their_line) {
         {"0,0 0,1 1,0 1,1 2,0 2,1 3,0 3,1 4,0\n", 15,
          "opening on line 1: 4,0 (11,7) completes five"},
     };
+    const struct {
+        const char* file;
+        int32_t rule;
+        const char* error;  // nullptr: placed
+    } rule_cases[] = {
+        // Black's 0,0 makes two open threes; white's stones stand far off.
+        {"-2,0 7,7 -1,0 7,5 0,-2 7,3 0,-1 5,7 0,0\n", 4,
+         "opening on line 1: 0,0 (7,7) is a forbidden point for black (three-three)"},
+        {"-2,0 7,7 -1,0 7,5 0,-2 7,3 0,-1 5,7 0,0\n", 1, nullptr},
+        // The same cell is white's: no forbidden point.
+        {"7,7 -2,0 7,5 -1,0 7,3 0,-2 5,7 0,-1 3,7 0,0\n", 4, nullptr},
+        // Five or more: black's six no five under renju, white's a five.
+        {"-3,0 7,7 -2,0 7,5 -1,0 7,3 1,0 5,7 2,0 3,7 0,0\n", 4,
+         "opening on line 1: 0,0 (7,7) is a forbidden point for black (overline)"},
+        {"7,7 -3,0 7,5 -2,0 7,3 -1,0 5,7 1,0 3,7 2,0 1,7 0,0\n", 4,
+         "opening on line 1: 0,0 (7,7) completes five"},
+    };
+    for (const auto& c : rule_cases) {
+        std::istringstream file(c.file);
+        std::vector<opening> openings;
+        std::string error;
+        ASSERT_TRUE(read_openings(file, openings, error)) << error;
+        std::vector<stone_move> stones;
+        EXPECT_EQ(place_opening(openings[0], 15, c.rule, stones, error), c.error == nullptr)
+            << c.file;
+        if (c.error != nullptr) {
+            EXPECT_EQ(error, c.error) << c.file;
+        }
+    }
     for (const auto& c : place_cases) {
         std::istringstream file(c.file);
         std::vector<opening> openings;
@@ -396,13 +567,13 @@ TEST(match_judge, bad_openings_are_refused_with_their_line) {
     }
 }
 
-TEST(match_judge, committed_openings_fit_every_board_size_under_both_rules) {
+TEST(match_judge, committed_openings_fit_every_board_size_under_every_rule) {
     std::ifstream file(MAVIK_SOURCE_DIR "/tools/match/openings.txt");
     std::vector<opening> openings;
     std::string error;
     ASSERT_TRUE(read_openings(file, openings, error)) << error;
     for (int32_t size = 15; size <= 20; ++size) {
-        for (int32_t rule = 0; rule <= 1; ++rule) {
+        for (const int32_t rule : {0, 1, 4}) {
             for (const opening& o : openings) {
                 std::vector<stone_move> stones;
                 EXPECT_TRUE(place_opening(o, size, rule, stones, error)) << error;

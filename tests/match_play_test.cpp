@@ -137,6 +137,144 @@ TEST(match_play, the_deepest_depth_notice_of_each_move_is_kept) {
     }
 }
 
+// Renju between two strong searches on small node budgets: pbrain-mavik
+// told to play it (its rule comes after its own lines) against
+// pbrain-mavik-strong. Every game ends by the rules, and no black stone the
+// engines played stands on a forbidden point.
+TEST(match_play, a_renju_match_under_node_budgets_runs_to_its_end_without_a_fault) {
+    match_settings settings = settings_for(MAVIK_ENGINE_PATH, MAVIK_STRONG_ENGINE_PATH, 2);
+    settings.rule = 4;
+    settings.infos[0] = {"deep_search 2", "max_node 1000"};
+    settings.infos[1] = {"max_node 1000"};
+    std::ostringstream log;
+    const match_result result = play_match(settings, log);
+    EXPECT_TRUE(result.faults.empty()) << log.str();
+    EXPECT_EQ(result.engines[0].wins + result.engines[0].losses + result.engines[0].draws, 2)
+        << log.str();
+    ASSERT_EQ(result.games.size(), 2u);
+    for (const game_log& game : result.games) {
+        match_board board = make_board(15);
+        stone_verdict last;
+        for (std::size_t i = 0; i < game.stones.size(); ++i) {
+            const int32_t side = i % 2 == 0 ? 1 : 2;
+            last = judge_stone(board, game.stones[i], side, 4);
+            EXPECT_NE(last.outcome, stone_outcome::forbidden) << "stone " << i + 1;
+            place_stone(board, game.stones[i], side);
+        }
+        EXPECT_TRUE(last.outcome == stone_outcome::five || is_full(board)) << log.str();
+        EXPECT_EQ(game.result, last.outcome != stone_outcome::five ? "0"
+                               : game.stones.size() % 2 == 1       ? "B+"
+                                                                   : "W+");
+    }
+}
+
+// An engine that answers INFO rule with a refusal would play another game:
+// it forfeits each game before a move of it counts, the refusal named. When
+// both refuse, the game is a draw if the idle one's refusal is in before
+// the other's first move, and a forfeit of the other otherwise.
+TEST(match_play, an_engine_that_refuses_renju_forfeits_every_game) {
+    const struct {
+        const char* name;
+        std::string command[2];
+        std::vector<std::string> infos[2];
+        int32_t refusing;  // the engine that refuses, -1 both
+    } cases[] = {
+        {"levels", {MAVIK_STRONG_ENGINE_PATH, MAVIK_ENGINE_PATH}, {{"max_node 500"}, {}}, 1},
+        // The strong search told to leave: the rule follows and is refused.
+        {"deep_search_1",
+         {MAVIK_STRONG_ENGINE_PATH, MAVIK_STRONG_ENGINE_PATH},
+         {{"deep_search 1"}, {"max_node 500"}},
+         0},
+        {"both", {MAVIK_ENGINE_PATH, MAVIK_ENGINE_PATH}, {{}, {}}, -1},
+    };
+    for (const auto& c : cases) {
+        match_settings settings = settings_for(c.command[0], c.command[1], 2);
+        settings.rule = 4;
+        settings.infos[0] = c.infos[0];
+        settings.infos[1] = c.infos[1];
+        std::ostringstream log;
+        const match_result result = play_match(settings, log);
+        ASSERT_EQ(result.games.size(), 2u) << c.name;
+        for (const game_log& game : result.games) {
+            if (c.refusing < 0) {
+                EXPECT_TRUE(game.result == "0" || game.result == "B+F" || game.result == "W+F")
+                    << c.name << "\n"
+                    << log.str();
+            } else {
+                EXPECT_EQ(game.result, c.refusing == game.black ? "W+F" : "B+F") << c.name << "\n"
+                                                                                 << log.str();
+            }
+        }
+        if (c.refusing >= 0) {
+            EXPECT_EQ(result.faults.size(), 2u) << c.name << "\n" << log.str();
+            EXPECT_NE(log.str().find("game 2: engine " + std::to_string(2 - c.refusing) +
+                                     " wins, engine " + std::to_string(c.refusing + 1) +
+                                     " forfeits: it does not play rule 4\n"),
+                      std::string::npos)
+                << c.name << "\n"
+                << log.str();
+        } else {
+            EXPECT_GE(result.faults.size(), 2u) << log.str();
+        }
+        for (const fault_record& f : result.faults) {
+            if (c.refusing >= 0) {
+                EXPECT_EQ(f.engine, c.refusing) << c.name;
+            }
+            EXPECT_EQ(f.what,
+                      "it does not play rule 4: it answered INFO rule 4 with 'MESSAGE Unknown "
+                      "value '4' in key 'rule''")
+                << c.name;
+        }
+    }
+}
+
+// Black's scripted stones against white's on column 0 (0,2, 0,4, ...): a
+// three-three at 7,7 and an overline at 6,7 lose at once under renju and
+// are no fault; the same games under rules 1 and 0 go on to black's five.
+TEST(match_play, black_loses_on_a_forbidden_point_under_renju_only) {
+    const std::string white = fake_engine("echo OK", "echo 0,$((i*2))");
+    const auto black = [](const char* moves) {
+        return fake_engine("echo OK", std::string("echo ") + moves + " | cut -d\" \" -f$i");
+    };
+    const struct {
+        const char* name;
+        const char* moves;
+        int32_t rule;
+        const char* verdict;  // the game's line in the log
+        const char* result;
+        mavik::records::forbidden_kind kind;
+        const char* last;  // the game's last stone
+    } cases[] = {
+        {"three_three", "5,7 6,7 7,5 7,6 7,7 8,7 9,7", 4,
+         "game 1: engine 2 wins, black played a forbidden point (three-three) at 7,7, stone 9",
+         "W+", mavik::records::forbidden_kind::three_three, "7,7"},
+        {"three_three_under_rule_1", "5,7 6,7 7,5 7,6 7,7 8,7 9,7", 1,
+         "game 1: engine 1 wins, five in a row after 13 stones", "B+",
+         mavik::records::forbidden_kind::none, "9,7"},
+        {"overline", "3,7 4,7 5,7 7,7 8,7 6,7", 4,
+         "game 1: engine 2 wins, black played a forbidden point (overline) at 6,7, stone 11", "W+",
+         mavik::records::forbidden_kind::overline, "6,7"},
+        {"overline_under_rule_0", "3,7 4,7 5,7 7,7 8,7 6,7", 0,
+         "game 1: engine 1 wins, five in a row after 11 stones", "B+",
+         mavik::records::forbidden_kind::none, "6,7"},
+    };
+    for (const auto& c : cases) {
+        match_settings settings = settings_for(black(c.moves), white, 1);
+        settings.rule = c.rule;
+        std::ostringstream log;
+        const match_result result = play_match(settings, log);
+        EXPECT_TRUE(result.faults.empty()) << c.name << "\n" << log.str();
+        EXPECT_NE(log.str().find(std::string(c.verdict) + "\n"), std::string::npos)
+            << c.name << "\n"
+            << log.str();
+        ASSERT_EQ(result.games.size(), 1u);
+        EXPECT_EQ(result.games[0].result, c.result) << c.name;
+        EXPECT_EQ(result.games[0].forbidden, c.kind) << c.name;
+        // A forbidden stone stays in the record, as the game's last.
+        EXPECT_EQ(move_text(result.games[0].stones.back()), c.last) << c.name;
+    }
+}
+
 struct driver_run {
     int status;          // the exit status, -1 when it did not exit
     std::string output;  // standard output and error
@@ -210,6 +348,11 @@ TEST(match_play, bad_arguments_print_the_usage_and_give_status_2) {
         engines + "15 1 0 0" + openings + "0",
         engines + "15 1 0 0 /nonexistent/openings.txt 2",
         engines + "4 1 0 0" + openings + "2",
+        engines + "15 3 0 0" + openings + "2",
+        engines + "15 5 0 0" + openings + "2",
+        // Renju's forbidden points are read on 15 to 20 lines.
+        engines + "14 4 0 0" + openings + "2",
+        engines + "21 4 0 0" + openings + "2",
     };
     for (const std::string& arguments : argument_lists) {
         const int status = std::system((driver + arguments + " >/dev/null 2>&1").c_str());

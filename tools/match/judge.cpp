@@ -43,9 +43,36 @@ bool makes_five(const match_board& board, stone_move m, int32_t rule) {
                 next = stone_move{next.x + sign * d[0], next.y + sign * d[1]};
             }
         }
-        if (rule == 1 ? run == 5 : run >= 5) return true;
+        const bool exactly = rule == 1 || (rule == records::renju_rule && side == 1);
+        if (exactly ? run == 5 : run >= 5) return true;
     }
     return false;
+}
+
+stone_verdict judge_stone(const match_board& board, stone_move m, int32_t side, int32_t rule) {
+    stone_verdict verdict;
+    if (!is_legal(board, m)) return verdict;
+    match_board placed = board;
+    place_stone(placed, m, side);
+    if (makes_five(placed, m, rule)) {
+        verdict.outcome = stone_outcome::five;
+        return verdict;
+    }
+    if (rule == records::renju_rule && side == 1) {
+        records::record_board cells(board.size);
+        cells.cells.assign(board.cells.begin(), board.cells.end());
+        verdict.forbidden = records::forbidden_point(cells, {m.x, m.y});
+        if (verdict.forbidden != records::forbidden_kind::none) {
+            verdict.outcome = stone_outcome::forbidden;
+        }
+    }
+    return verdict;
+}
+
+bool refuses_rule(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line.substr(0, 22) == "MESSAGE Unknown value " &&
+           line.find("'rule'") != std::string_view::npos;
 }
 
 namespace {

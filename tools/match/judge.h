@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/records/records.h"
+
 namespace mavik::match {
 
 struct stone_move {
@@ -36,8 +38,29 @@ bool is_full(const match_board& board);
 
 // Whether the stone on m wins: a line through it of five or more stones of
 // its side under rule 0, of exactly five under rule 1 (six or more do not
-// count, in that direction).
+// count, in that direction); under renju (rule 4) exactly five for the
+// first side, five or more for the second.
 bool makes_five(const match_board& board, stone_move m, int32_t rule);
+
+// What a stone of `side` on the empty cell m does under `rule`: nothing
+// that ends the game, a five that wins it, or, under renju, a forbidden
+// point of the first side (black), which loses it at once; `forbidden`
+// names the point's kind. The test is the engine's (strong/forbidden.h),
+// on boards of up to 20 lines; a five is never forbidden.
+enum class stone_outcome { plays_on, five, forbidden };
+
+struct stone_verdict {
+    stone_outcome outcome = stone_outcome::plays_on;
+    records::forbidden_kind forbidden = records::forbidden_kind::none;
+};
+
+stone_verdict judge_stone(const match_board& board, stone_move m, int32_t side, int32_t rule);
+
+// Whether an engine's line says that it does not play the rule it was
+// sent: a notice "MESSAGE Unknown value ..." naming the key 'rule' (as
+// pbrain-mavik answers renju outside its strong search). Such an engine
+// would play another game than the match's.
+bool refuses_rule(std::string_view line);
 
 // A line an engine writes: a notice the manager skips, a move "x,y" (decimal
 // numbers, either may be negative, saturated to 32 bits; the move may still

@@ -21,15 +21,19 @@ const char usage[] =
     "usage: mavik-match [--info1 TEXT]... [--info2 TEXT]... [--sgf OUT.sgf] ENGINE1 ENGINE2 SIZE "
     "RULE TURN_MS MATCH_MS OPENINGS GAMES\n"
     "  ENGINE1, ENGINE2  engine command lines (run by /bin/sh), e.g. 'build/pbrain-mavik'\n"
-    "  SIZE              board lines, 5 to 100 (engines take 15 to 20)\n"
-    "  RULE              0: five or more in a row win; 1: exactly five\n"
+    "  SIZE              board lines, 5 to 100 (engines take 15 to 20; renju 15 to 20)\n"
+    "  RULE              0: five or more in a row win; 1: exactly five; 4: renju (black wins\n"
+    "                    with exactly five and loses on a forbidden point, white with five\n"
+    "                    or more)\n"
     "  TURN_MS           time per move in ms (0: no limit, engines play fast)\n"
     "  MATCH_MS          time per game and engine in ms (0: no match clock)\n"
     "  OPENINGS          openings file (tools/match/openings.txt)\n"
     "  GAMES             number of games; each opening is played twice, colours swapped\n"
     "  --info1, --info2  'KEY VALUE', sent as INFO KEY VALUE to engine 1 or 2 at the start\n"
     "                    of every game, after the driver's own INFO lines (so it may override\n"
-    "                    them), e.g. --info1 'deep_search 1'; repeatable, anywhere\n";
+    "                    them), e.g. --info1 'deep_search 1'; repeatable, anywhere; under\n"
+    "                    renju INFO rule 4 follows them (pbrain-mavik: --info1 'deep_search 2')\n"
+    "  --sgf OUT.sgf     write the games to OUT.sgf\n";
 
 int usage_error(const std::string& why) {
     if (!why.empty()) std::cerr << "mavik-match: " << why << "\n";
@@ -65,8 +69,15 @@ std::string games_sgf(const mavik::match::match_settings& settings,
         for (const mavik::match::stone_move& m : log.stones)
             game.moves.push_back({m.x, m.y});
         game.opening = log.opening;
+        // A forbidden point that lost the game is its last stone, so noted.
+        std::vector<mavik::records::sgf_move_note> notes;
+        if (log.forbidden != mavik::records::forbidden_kind::none) {
+            notes.resize(game.moves.size());
+            notes.back().comment = std::string("forbidden point (") +
+                                   mavik::records::forbidden_name(log.forbidden) + ")";
+        }
         if (!text.empty()) text += "\n";
-        text += mavik::records::write_sgf(game);
+        text += mavik::records::write_sgf(game, notes);
     }
     return text;
 }
@@ -118,12 +129,16 @@ int main(int argc, char** argv) {
     int64_t match_ms = 0;
     int64_t games = 0;
     if (arguments.size() != 8 || !read_number(arguments[2], 5, 100, size) ||
-        !read_number(arguments[3], 0, 1, rule) ||
+        !read_number(arguments[3], 0, 4, rule) ||
+        !mavik::records::is_rule(static_cast<int32_t>(rule)) ||
         !read_number(arguments[4], 0, 2147483647, turn_ms) ||
         !read_number(arguments[5], 0, 2147483647, match_ms) ||
         !read_number(arguments[7], 1, 1000000, games) || *arguments[0] == '\0' ||
         *arguments[1] == '\0') {
         return usage_error("");
+    }
+    if (rule == mavik::records::renju_rule && (size < 15 || size > 20)) {
+        return usage_error("renju is played on 15 to 20 lines");
     }
     const char* const openings_path = arguments[6];
     settings.commands[0] = arguments[0];

@@ -21,13 +21,17 @@ std::string first_move_request(const std::vector<stone_move>& stones) {
 }
 
 std::string game_settings(const match_settings& settings, int32_t engine) {
-    std::string text = "INFO rule " + std::to_string(settings.rule) + "\nINFO timeout_turn " +
+    const std::string rule = "INFO rule " + std::to_string(settings.rule) + "\n";
+    const bool renju = settings.rule == records::renju_rule;
+    std::string text = (renju ? "" : rule) + "INFO timeout_turn " +
                        std::to_string(settings.times.turn_ms) + "\nINFO timeout_match " +
                        std::to_string(settings.times.match_ms) + "\nINFO max_memory " +
                        std::to_string(settings.max_memory) + "\n";
     for (const std::string& info : settings.infos[engine])
         text += "INFO " + info + "\n";
-    return text;
+    // An engine may play renju in one of its modes only (pbrain-mavik in its
+    // strong search): the rule comes once its own lines have chosen it.
+    return renju ? text + rule : text;
 }
 
 bool is_info_text(std::string_view text) {
@@ -83,6 +87,9 @@ struct match_state {
     // A fault of the engine that was not asked, found while the other one
     // thought; it forfeits the game once the other's reply is in.
     bool idle_fault[2] = {false, false};
+    // The engine said that it does not play the game's rule; it forfeits
+    // the game before a move of it counts.
+    bool refused_rule[2] = {false, false};
 };
 
 void add_fault(match_state& state, int32_t engine, const std::string& what) {
@@ -100,24 +107,38 @@ void stop_player(match_state& state, int32_t e, int64_t wait_ms) {
     state.running[e] = false;
 }
 
-// Whatever the waiting engine wrote: MESSAGE lines are dropped, anything
-// else is a fault.
+// Notes a refusal of the game's rule in engine e's MESSAGE `line`.
+void check_refusal(match_state& state, int32_t e, const std::string& line) {
+    if (state.game == 0 || state.refused_rule[e] || !refuses_rule(line)) return;
+    state.refused_rule[e] = true;
+    const std::string rule = std::to_string(state.settings.rule);
+    add_fault(state, e,
+              "it does not play rule " + rule + ": it answered INFO rule " + rule + " with " +
+                  quoted(line));
+}
+
+// Whatever the waiting engine wrote: MESSAGE lines are dropped (a refusal
+// of the rule noted), anything else is a fault.
 void check_idle(match_state& state, int32_t idle) {
     if (!state.running[idle]) return;
     while (std::optional<std::string> line = take_line(state.engines[idle])) {
-        if (read_engine_line(*line).kind == line_kind::message) continue;
+        if (read_engine_line(*line).kind == line_kind::message) {
+            check_refusal(state, idle, *line);
+            continue;
+        }
         add_fault(state, idle, "wrote " + quoted(*line) + " when nothing was asked");
         state.idle_fault[idle] = true;
     }
 }
 
-enum class wait_end { line, ended, silent };
+enum class wait_end { line, ended, silent, refused };
 
 // Waits for engine e's next line that is not a MESSAGE, at most wait_ms
 // after `asked`; raises `deepest`, when given, to the level of each MESSAGE
-// Depth line on the way.
+// Depth line on the way. With `until_refusal`, a refusal of the rule by e
+// ends the wait: its move would be of another game.
 wait_end wait_for_line(match_state& state, int32_t e, int64_t asked, int64_t wait_ms,
-                       std::string& line, int32_t* deepest = nullptr) {
+                       std::string& line, int32_t* deepest = nullptr, bool until_refusal = false) {
     engine_process& engine = state.engines[e];
     std::vector<engine_process*> all;
     for (int32_t i = 0; i < 2; ++i) {
@@ -127,6 +148,8 @@ wait_end wait_for_line(match_state& state, int32_t e, int64_t asked, int64_t wai
         check_idle(state, 1 - e);
         while (std::optional<std::string> next = take_line(engine)) {
             if (read_engine_line(*next).kind == line_kind::message) {
+                check_refusal(state, e, *next);
+                if (until_refusal && state.refused_rule[e]) return wait_end::refused;
                 const std::optional<int32_t> level = read_depth_level(*next);
                 if (deepest != nullptr && level) *deepest = std::max(*deepest, *level);
                 continue;
@@ -221,6 +244,22 @@ bool idle_forfeit(match_state& state) {
     return true;
 }
 
+// Ends the game when an engine refused the rule; true if so. Both refusing
+// forfeit both: a draw.
+bool refusal_forfeit(match_state& state) {
+    const bool refused[2] = {state.refused_rule[0], state.refused_rule[1]};
+    if (!refused[0] && !refused[1]) return false;
+    const std::string rule = "rule " + std::to_string(state.settings.rule);
+    if (refused[0] && refused[1]) {
+        stop_player(state, 0, 0);
+        stop_player(state, 1, 0);
+        record_result(state, -1, "both engines forfeit: neither plays " + rule);
+    } else {
+        forfeit(state, refused[0] ? 0 : 1, "it does not play " + rule);
+    }
+    return true;
+}
+
 void play_game(match_state& state) {
     const match_settings& settings = state.settings;
     const std::size_t count = settings.openings.size();
@@ -237,6 +276,7 @@ void play_game(match_state& state) {
         place_stone(board, stones[i], i % 2 == 0 ? 1 : 2);
     state.log << "game " << state.game << ": opening of line " << o.line << " (" << stones.size()
               << " stones), engine " << first + 1 << " plays the first stone\n";
+    state.refused_rule[0] = state.refused_rule[1] = false;
 
     for (int32_t e = 0; e < 2; ++e) {
         if (!state.running[e] && !start_player(state, e)) {
@@ -283,12 +323,19 @@ void play_game(match_state& state) {
         const int64_t wait = reply_wait_ms(settings.times, time_left[e], no_limit_ms);
         std::string line;
         int32_t deepest = -1;
-        const wait_end end = wait_for_line(state, e, asked, wait, line, &deepest);
+        const wait_end end = wait_for_line(state, e, asked, wait, line, &deepest, true);
+        if (end == wait_end::refused) {
+            refusal_forfeit(state);
+            return;
+        }
         if (end != wait_end::line) {
             fault_no_line(state, e, end, wait, asked_for);
             forfeit(state, e, end == wait_end::ended ? "it ended" : "no move in time");
             return;
         }
+        // Either engine's refusal came before this reply: the asked one's
+        // precedes its move, the other's was read while it waited.
+        if (refusal_forfeit(state)) return;
         const int64_t elapsed = now_ms() - asked;
         sample_memory(engine);
         engine_record& record = state.result.engines[e];
@@ -321,10 +368,20 @@ void play_game(match_state& state) {
             forfeit(state, e, "an illegal move");
             return;
         }
+        const stone_verdict judged = judge_stone(board, reply.move, side, settings.rule);
         place_stone(board, reply.move, side);
         stones.push_back(reply.move);
         if (idle_forfeit(state)) return;
-        if (makes_five(board, reply.move, settings.rule)) {
+        if (judged.outcome == stone_outcome::forbidden) {
+            // Not a fault: the rule's loss, which the record shows as played.
+            state.result.games.back().forbidden = judged.forbidden;
+            record_result(state, 1 - e,
+                          "black played a forbidden point (" +
+                              std::string(records::forbidden_name(judged.forbidden)) + ") at " +
+                              move_text(reply.move) + ", stone " + std::to_string(stones.size()));
+            return;
+        }
+        if (judged.outcome == stone_outcome::five) {
             record_result(state, e,
                           "five in a row after " + std::to_string(stones.size()) + " stones");
             return;

@@ -4,7 +4,8 @@
 // faults is restarted for the next game). Each is sent ABOUT once, then for
 // every game START, INFO rule, timeout_turn, timeout_match and max_memory,
 // then the INFO lines given for that engine (which may override those), and
-// INFO time_left before each of its moves. Its first move of a game is
+// INFO time_left before each of its moves. Under renju (rule 4) INFO rule
+// comes after the engine's own lines instead. Its first move of a game is
 // asked for with BEGIN on an empty board and otherwise with a BOARD block of
 // every stone in the order played; each later move with TURN. Game g (from
 // 1) starts from opening (g - 1) / 2 of the list, repeated as needed; in
@@ -12,9 +13,14 @@
 //
 // A fault forfeits the game: a line that is neither a move nor a MESSAGE
 // (from the engine asked, or from the other one while it waits), a move off
-// the board or on a stone, a reply later than the time rules allow, or an
-// engine that ends. The match clock runs per game: each engine starts every
-// game with the whole match time and spends what its replies take.
+// the board or on a stone, a reply later than the time rules allow, an
+// engine that ends, or a refusal of the rule (refuses_rule), which forfeits
+// before a move of the engine counts. The match clock runs per
+// game: each engine starts every game with the whole match time and spends
+// what its replies take.
+//
+// Under renju black's stone on a forbidden point loses the game at once
+// (the stone stays in the game's record); that is no fault.
 //
 // MESSAGE lines are skipped but for one kind: the deepest "MESSAGE Depth"
 // level an engine writes before a move is kept for that move.
@@ -70,13 +76,16 @@ struct fault_record {
 };
 
 // A game as played: every stone in order (the opening's first) and its
-// result as SGF gives it: "B+" or "W+" for a five, "B+F" or "W+F" for a
-// forfeit, "0" for a draw; `black` is the engine (0 or 1) that moved first.
+// result as SGF gives it: "B+" or "W+" for a five, "W+" for a forbidden
+// point of black (the last stone, its kind in `forbidden`), "B+F" or "W+F"
+// for a forfeit, "0" for a draw; `black` is the engine (0 or 1) that moved
+// first.
 struct game_log {
     std::vector<stone_move> stones;
     int32_t opening = 0;  // the first stones, the opening's
     int32_t black = 0;
     std::string result;
+    records::forbidden_kind forbidden = records::forbidden_kind::none;
 };
 
 struct match_result {

@@ -50,11 +50,18 @@ bool place_opening(const opening& o, int32_t size, int32_t rule, std::vector<sto
             error = where + (inside(board, m) ? " is taken" : " is off the board");
             return false;
         }
-        place_stone(board, m, stones.size() % 2 == 0 ? 1 : 2);
-        if (makes_five(board, m, rule)) {
+        const int32_t side = stones.size() % 2 == 0 ? 1 : 2;
+        const stone_verdict judged = judge_stone(board, m, side, rule);
+        if (judged.outcome == stone_outcome::five) {
             error = where + " completes five";
             return false;
         }
+        if (judged.outcome == stone_outcome::forbidden) {
+            error = where + " is a forbidden point for black (" +
+                    records::forbidden_name(judged.forbidden) + ")";
+            return false;
+        }
+        place_stone(board, m, side);
         stones.push_back(m);
     }
     return true;

@@ -24,8 +24,9 @@ struct opening {
 bool read_openings(std::istream& in, std::vector<opening>& openings, std::string& error);
 
 // The opening's stones on a board of `size` lines; false (with `error` set)
-// when a stone falls off the board or on another, or the opening already
-// holds five in a row under `rule`.
+// when a stone falls off the board or on another, the opening already
+// holds five in a row under `rule`, or, under renju, a black stone stands
+// on a forbidden point.
 bool place_opening(const opening& o, int32_t size, int32_t rule, std::vector<stone_move>& stones,
                    std::string& error);
 
