@@ -448,6 +448,75 @@ TEST(review_output, stops_at_a_five_the_record_plays_past) {
     }
 }
 
+// three_three_15_renju.sgf, rule 4 read from the record: black builds 5,7
+// 6,7 and 7,5 7,6 while white plays apart, then plays 7,7, two open threes:
+// a forbidden point. White's 11,11 follows in the record.
+TEST(review_output, marks_black_forbidden_point_as_the_losing_move_under_renju) {
+    const fs::path dir = scratch_dir();
+    const fs::path record = fixture("three_three_15_renju.sgf");
+    const fs::path sgf = dir / "review.sgf";
+    const fs::path svg = dir / "review.svg";
+    const run_result run = run_review(
+        "--nodes 2000 --sgf " + sgf.string() + " --svg " + svg.string() + " " + record.string(),
+        dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<move_row> rows = move_rows(run.out);
+    ASSERT_EQ(rows.size(), 9u) << run.out;
+    const move_row& forbidden = rows[8];
+    EXPECT_EQ(forbidden.played, "7,7");
+    EXPECT_EQ(forbidden.verdict, "lost") << run.out;
+    EXPECT_EQ(forbidden.proof, "forbidden point (three-three)") << run.out;
+    EXPECT_EQ(forbidden.vp, -30000);
+    EXPECT_NE(run.out.find("\ngame goes on after a forbidden point at move 9: reviewed up to it\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nblack: 5 moves, "), std::string::npos);
+    EXPECT_NE(run.out.find(", lost at move 9\n"), std::string::npos) << run.out;
+
+    // No suggestion for black stands on a forbidden point of its position.
+    mavik::records::game_record game;
+    std::string error;
+    ASSERT_TRUE(mavik::records::read_record(read_file(record), {}, game, error)) << error;
+    EXPECT_EQ(game.rule, 4);
+    mavik::records::record_board board(15);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i % 2 == 0) {
+            int x = -1;
+            int y = -1;
+            ASSERT_EQ(std::sscanf(rows[i].engine.c_str(), "%d,%d", &x, &y), 2) << rows[i].engine;
+            EXPECT_EQ(mavik::records::forbidden_point(board, {x, y}),
+                      mavik::records::forbidden_kind::none)
+                << "move " << i + 1 << ": " << rows[i].engine;
+        }
+        board.at(game.moves[i]) = static_cast<int8_t>(i % 2 == 0 ? 1 : 2);
+    }
+
+    // Where five or more wins, 7,7 is black's best move, the engine's own.
+    const fs::path plain = dir / "game.txt";
+    {
+        std::ofstream out(plain);
+        for (const mavik::records::record_move& m : game.moves)
+            out << mavik::records::move_text(m) << "\n";
+    }
+    const run_result freestyle = run_review("--nodes 2000 --rule 0 " + plain.string(), dir);
+    ASSERT_EQ(freestyle.status, 0) << freestyle.err;
+    const std::vector<move_row> free_rows = move_rows(freestyle.out);
+    ASSERT_EQ(free_rows.size(), 10u) << freestyle.out;
+    EXPECT_EQ(free_rows[8].verdict, "engine") << freestyle.out;
+    EXPECT_EQ(free_rows[8].proof, "win in 5") << freestyle.out;
+
+    // The SGF keeps the rule and the verdict, and the picture marks the move.
+    mavik::records::game_record back;
+    ASSERT_TRUE(mavik::records::read_record(read_file(sgf), {}, back, error)) << error;
+    EXPECT_EQ(back.rule, 4);
+    EXPECT_EQ(back.moves.size(), 9u);
+    EXPECT_NE(read_file(sgf).find(";B[hh]C[  9 B   7,7 "), std::string::npos);
+    EXPECT_NE(read_file(sgf).find(" lost, forbidden point (three-three)"), std::string::npos);
+    const std::string picture = read_file(svg);
+    EXPECT_NE(picture.find("<title>9 B 7,7 lost, forbidden point</title>"), std::string::npos);
+    EXPECT_NE(picture.find("final position, 15x15, rule 4"), std::string::npos);
+}
+
 TEST(review_output, runs_the_levels_too) {
     const fs::path dir = scratch_dir();
     const fs::path record = dir / "game.txt";
@@ -498,6 +567,13 @@ const refusal_case refusal_cases[] = {
     {"nodes_for_the_levels", "7,7\n", "--nodes 500 --search levels", 2,
      "mavik-review: --nodes goes with the deep or strong search, not the levels\nusage:"},
     {"bad_size", "7,7\n", "--size 14", 2, "mavik-review: --size takes 15 to 20\nusage:"},
+    {"bad_rule", "7,7\n", "--rule 2", 2, "mavik-review: --rule takes 0, 1 or 4\nusage:"},
+    // Renju is the strong search's alone; the others would play another game.
+    {"renju_in_the_deep_search", "7,7\n", "--rule 4 --search deep", 2,
+     "mavik-review: renju (rule 4) is reviewed by the strong search only, not the deep "
+     "search\nusage:"},
+    {"renju_record_at_a_level", "(;RU[4]SZ[15];B[hh];W[ii])", "--level 0", 2,
+     ": renju (rule 4) is reviewed by the strong search only, not the levels"},
     {"missing_value", "7,7\n", "--game", 2, "mavik-review: --game needs a value\nusage:"},
 };
 

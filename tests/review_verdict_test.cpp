@@ -180,6 +180,11 @@ TEST(position_commands, name_the_search_and_mark_the_first_players_stones_1) {
               "START 15\nINFO rule 0\nINFO timeout_turn 2000000000\nBOARD\nDONE\n");
     position_judge level_0(15, 0, search_mode{search_kind::levels, 0, 0});
     EXPECT_EQ(level_0.commands({}), "START 15\nINFO rule 0\nINFO timeout_turn 0\nBOARD\nDONE\n");
+    // Renju is played by the strong search only: the rule follows it.
+    position_judge renju(15, 4, search_mode{search_kind::strong, 500, 4});
+    EXPECT_EQ(renju.commands({{7, 7}}),
+              "START 15\nINFO deep_search 2\nINFO max_node 500\nINFO rule 4\nBOARD\n7,7,1\n"
+              "DONE\n");
 }
 
 struct value_case {
@@ -248,6 +253,27 @@ const value_case value_cases[] = {
     // deep search values it by its depth and says no distance.
     {"strong_open_three_to_move", strong, row_game(3, 3), 1, {-2, -2}, 29997, 29997, 3, 1},
     {"open_three_to_move", deep, row_game(3, 3), 1, {-2, -2}, 512, 1023, 0, 1},
+    // Black's last stone 7,7 makes two open threes: under renju it has lost
+    // on the spot, without asking the engine; under rule 0 the engine is
+    // asked, and white cannot stop both threes: a loss in 4.
+    {"strong_forbidden_point_on_the_board",
+     strong,
+     {{5, 7}, {10, 10}, {6, 7}, {10, 12}, {7, 5}, {12, 10}, {7, 6}, {12, 12}, {7, 7}},
+     4,
+     {-1, -1},
+     30000,
+     30000,
+     0,
+     0},
+    {"strong_the_same_point_under_rule_0",
+     strong,
+     {{5, 7}, {10, 10}, {6, 7}, {10, 12}, {7, 5}, {12, 10}, {7, 6}, {12, 12}, {7, 7}},
+     0,
+     {-2, -2},
+     -29996,
+     -29996,
+     4,
+     1},
     // A quiet opening: searched, a static value.
     {"quiet_opening", deep, {{7, 7}, {8, 8}}, 1, {-2, -2}, -200, 200, 0, 1},
     {"strong_quiet_opening", strong, {{7, 7}, {8, 8}}, 1, {-2, -2}, -2000, 2000, 0, 1},

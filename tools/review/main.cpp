@@ -22,8 +22,8 @@ const char usage[] =
     "  RECORD      a game as SGF (c-gomoku-cli), PSQ (Piskvorky header, x,y,ms from 1) or\n"
     "              x,y lines from 0; told apart by content\n"
     "  --game K    the K-th game of a many-game SGF file (default 1)\n"
-    "  --rule R    0: five or more win, 1: exactly five; for a record without a rule\n"
-    "              (default 0)\n"
+    "  --rule R    0: five or more win, 1: exactly five, 4: renju (the strong search\n"
+    "              only); for a record without a rule (default 0)\n"
     "  --size N    board size 15 to 20 for a record without one (default 15)\n"
     "  --search S  the search that judges: strong (default), deep, or levels\n"
     "  --nodes N   expanded nodes a position of the deep or strong search (default 100000)\n"
@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
                     return usage_error("--game takes 1 or more");
                 options.game = static_cast<int32_t>(n);
             } else if (word == "--rule") {
-                if (!read_number(value, 0, 1, n)) return usage_error("--rule takes 0 or 1");
+                if (!read_number(value, 0, 4, n) || !records::is_rule(static_cast<int32_t>(n)))
+                    return usage_error("--rule takes 0, 1 or 4");
                 options.rule = static_cast<int32_t>(n);
             } else if (word == "--size") {
                 if (!read_number(value, 15, 20, n)) return usage_error("--size takes 15 to 20");
@@ -146,6 +147,11 @@ int main(int argc, char** argv) {
                            std::string(review::search_name(mode.search)) + " search");
     if (nodes_given && mode.search == review::search_kind::levels)
         return usage_error("--nodes goes with the deep or strong search, not the levels");
+    const std::string renju_refused =
+        "renju (rule 4) is reviewed by the strong search only, not the " +
+        std::string(mode.search == review::search_kind::levels ? "levels" : "deep search");
+    if (options.rule == records::renju_rule && mode.search != review::search_kind::strong)
+        return usage_error(renju_refused);
     if ((!sgf_path.empty() && (sgf_path == record_path || sgf_path == svg_path)) ||
         (!svg_path.empty() && svg_path == record_path)) {
         return usage_error("the record and the output files must differ");
@@ -162,6 +168,10 @@ int main(int argc, char** argv) {
     std::string error;
     if (!records::read_record(contents.str(), options, game, error)) {
         std::cerr << "mavik-review: " << record_path << ": " << error << "\n";
+        return 2;
+    }
+    if (game.rule == records::renju_rule && mode.search != review::search_kind::strong) {
+        std::cerr << "mavik-review: " << record_path << ": " << renju_refused << "\n";
         return 2;
     }
 

@@ -105,14 +105,18 @@ int32_t farther(int32_t value, int32_t plies, const value_scale& scale) {
 }  // namespace
 
 std::string position_judge::commands(const std::vector<record_move>& stones) const {
-    std::string text =
-        "START " + std::to_string(size_) + "\nINFO rule " + std::to_string(rule_) + "\n";
+    const std::string rule = "INFO rule " + std::to_string(rule_) + "\n";
+    // The engine plays renju in its strong search only: the rule comes once
+    // the search is chosen.
+    const bool renju = rule_ == records::renju_rule;
+    std::string text = "START " + std::to_string(size_) + "\n" + (renju ? "" : rule);
     if (mode_.search == search_kind::levels) {
         text += mode_.level == 0 ? "INFO timeout_turn 0\n" : "INFO timeout_turn 2000000000\n";
     } else {
         text += std::string("INFO deep_search ") + (mode_.search == search_kind::deep ? "1" : "2") +
                 "\nINFO max_node " + std::to_string(mode_.nodes) + "\n";
     }
+    if (renju) text += rule;
     text += "BOARD\n";
     for (std::size_t i = 0; i < stones.size(); ++i)
         text += records::move_text(stones[i]) + (i % 2 == 0 ? ",1\n" : ",2\n");
@@ -150,6 +154,11 @@ bool position_judge::ask(const std::vector<record_move>& stones, answer& reply,
         } else if (starts_with(line, "MESSAGE Value...")) {
             reply.valued = true;
             reply.value = std::atoi(line.c_str() + 16);
+        } else if (starts_with(line, "MESSAGE Unknown value ") &&
+                   line.find("'rule'") != std::string::npos) {
+            error = "the engine does not play rule " + std::to_string(rule_) + " in the " +
+                    search_name(mode_.search) + " search: it wrote '" + line + "'";
+            return false;
         } else if (starts_with(line, "MESSAGE") || line == "OK") {
             continue;
         } else {
@@ -177,8 +186,18 @@ bool position_judge::ask(const std::vector<record_move>& stones, answer& reply,
 bool position_judge::value(const std::vector<record_move>& stones, judged_value& judged,
                            std::string& error) {
     const value_scale& scale = scale_of(mode_.search);
+    const bool renju = rule_ == records::renju_rule;
     std::vector<record_move> line = stones;
     judged = judged_value{};
+    if (renju && line.size() % 2 == 1) {
+        // Black moved last: on a forbidden point it has lost.
+        records::record_board before = board_of(size_, line);
+        before.at(line.back()) = 0;
+        if (records::forbidden_point(before, line.back()) != records::forbidden_kind::none) {
+            judged.value = scale.counts_plies ? scale.win : scale.win - 1;
+            return true;
+        }
+    }
     // The value of the position reached, negated once for every forced ply
     // on the way there.
     int32_t sign = 1;
@@ -195,6 +214,12 @@ bool position_judge::value(const std::vector<record_move>& stones, judged_value&
         }
         answer reply;
         if (!ask(line, reply, error)) return false;
+        if (renju && line.size() % 2 == 0 && board.inside(reply.move) &&
+            records::forbidden_point(board, reply.move) != records::forbidden_kind::none) {
+            error = "the engine named the forbidden point " + records::move_text(reply.move) +
+                    " for black after " + std::to_string(line.size()) + " stones";
+            return false;
+        }
         if (ply == 0) judged.move = reply.move;
         if (reply.valued) {
             judged.value = sign * farther(reply.value, ply, scale);
@@ -240,6 +265,17 @@ bool review_game(const game_record& game, const search_mode& mode, game_review& 
             m.engine = before.move;
             m.vb = before.value;
             m.vb_plies = before.plies;
+        }
+        if (!m.opening && game.rule == records::renju_rule && m.colour == 'B') {
+            m.forbidden = records::forbidden_point(board, m.played);
+        }
+        if (m.forbidden != records::forbidden_kind::none) {
+            // Lost on the spot, whatever the position was worth.
+            m.vp = -scale.win;
+            m.judged = verdict::lost;
+            review.moves.push_back(m);
+            if (k + 1 < n) review.forbidden_before_end = k + 1;
+            break;
         }
         stones.push_back(m.played);
         board.at(m.played) = static_cast<int8_t>(k % 2 == 0 ? 1 : 2);
@@ -289,6 +325,8 @@ std::string move_line(const reviewed_move& m) {
                   m.vb, verdict_name(m.judged));
     std::string text = line;
     if (m.vp_plies > 0) text += ", " + proof_text(m.vp, m.vp_plies);
+    if (m.forbidden != records::forbidden_kind::none)
+        text += std::string(", forbidden point (") + records::forbidden_name(m.forbidden) + ")";
     if (m.judged != verdict::engine && m.vb_plies > 0)
         text += " (engine: " + proof_text(m.vb, m.vb_plies) + ")";
     return text + "\n";
@@ -326,6 +364,10 @@ std::string review_text(const game_review& review) {
     if (review.five_before_end > 0) {
         text += "game goes on after a five at move " + std::to_string(review.five_before_end) +
                 ": reviewed up to it\n";
+    }
+    if (review.forbidden_before_end > 0) {
+        text += "game goes on after a forbidden point at move " +
+                std::to_string(review.forbidden_before_end) + ": reviewed up to it\n";
     }
     return text + "\n" + side_summary(review, 'B') + side_summary(review, 'W');
 }
@@ -468,7 +510,9 @@ std::string review_svg(const game_record& game, const game_review& review,
         svg << "<circle cx=\"" << number(x_of(i)) << "\" cy=\"" << number(y_of(black))
             << "\" r=\"4\" fill=\"" << colour << "\"><title>" << m.number << " " << m.colour << " "
             << records::move_text(m.played) << " " << verdict_name(m.judged)
-            << (proof.empty() ? "" : ", " + proof) << "</title></circle>\n";
+            << (proof.empty() ? "" : ", " + proof)
+            << (m.forbidden == records::forbidden_kind::none ? "" : ", forbidden point")
+            << "</title></circle>\n";
     }
     // The legend under the chart.
     double legend_x = chart_left;

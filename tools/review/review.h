@@ -14,6 +14,12 @@
 // Wins are counted in plies from the position judged (a five made by the
 // move is a win in 1), whether the review sees the five itself or the
 // search proves it.
+//
+// Renju (rule 4) is reviewed by the strong search only, the engine's one
+// search that plays it: INFO rule 4 follows the search's lines, and an
+// engine that refuses it, or names a forbidden point for black, fails the
+// review. Black's stone on a forbidden point loses at once: it is judged
+// lost, its value a loss on the spot (-win), and the review ends there.
 #pragma once
 
 #include <cstdint>
@@ -100,12 +106,16 @@ struct reviewed_move {
     int32_t vp_plies = 0;
     int32_t vb_plies = 0;
     verdict judged = verdict::good;
+    // Under renju, black's move on a forbidden point: its kind.
+    records::forbidden_kind forbidden = records::forbidden_kind::none;
 };
 
 struct game_review {
     std::vector<reviewed_move> moves;
     // The move that made a five when the record goes on after it, else 0.
     int32_t five_before_end = 0;
+    // The same of black's move on a forbidden point under renju.
+    int32_t forbidden_before_end = 0;
     // How many moves from the first are the record's opening.
     int32_t opening = 0;
 };
@@ -118,7 +128,9 @@ class position_judge {
         : size_(size), rule_(rule), mode_(mode) {}
 
     // The engine's move on `stones` and its value for the side to move.
-    // False when the engine failed (the reason in `error`).
+    // False when the engine failed (the reason in `error`). Under renju a
+    // last black stone on a forbidden point has lost: the side to move has
+    // won, worth `win` on the search's scale, and the engine is not asked.
     bool value(const std::vector<record_move>& stones, judged_value& judged, std::string& error);
 
     // The commands that ask the engine for a move on `stones`.
@@ -153,9 +165,11 @@ bool review_game(const game_record& game, const search_mode& mode, game_review& 
 std::string proof_text(int32_t value, int32_t plies);
 
 // One move's line: "%3d %c %5s %5s %6d %6d %s", the verdict followed by
-// ", win in N" (or loss) when the value after the move is proven and, for a
-// move other than the engine's, " (engine: win in N)" when the engine's is;
-// an opening stone's "%3d %c %5s     -      -      - opening move".
+// ", win in N" (or loss) when the value after the move is proven, or by
+// ", forbidden point (KIND)" for black's forbidden move under renju, and,
+// for a move other than the engine's, " (engine: win in N)" when the
+// engine's is proven; an opening stone's
+// "%3d %c %5s     -      -      - opening move".
 std::string move_line(const reviewed_move& m);
 
 // The header, a line per move, the opening and five notes, a blank line and
