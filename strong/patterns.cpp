@@ -217,37 +217,34 @@ cell_class combine_patterns(const uint8_t p[4]) {
     return c_none;
 }
 
-const std::array<uint8_t, pattern_code_count>& class_of_code() {
-    static const auto table = [] {
-        auto t = std::make_unique<std::array<uint8_t, pattern_code_count>>();
-        for (int32_t code = 0; code < pattern_code_count; ++code) {
-            uint8_t p[4];
-            bool valid = true;
-            for (int32_t d = 0; d < 4; ++d) {
-                p[d] = pattern_in(static_cast<pattern_code>(code), d);
-                valid = valid && p[d] < pattern_kinds;
-            }
-            (*t)[code] = valid ? combine_patterns(p) : c_none;
+namespace {
+
+// The class of every pattern code by `combine` (a code with a nibble past
+// the pattern kinds never occurs on a board: c_none).
+std::unique_ptr<std::array<uint8_t, pattern_code_count>> classes_by(
+    cell_class (*combine)(const uint8_t p[4])) {
+    auto t = std::make_unique<std::array<uint8_t, pattern_code_count>>();
+    for (int32_t code = 0; code < pattern_code_count; ++code) {
+        uint8_t p[4];
+        bool valid = true;
+        for (int32_t d = 0; d < 4; ++d) {
+            p[d] = pattern_in(static_cast<pattern_code>(code), d);
+            valid = valid && p[d] < pattern_kinds;
         }
-        return t;
-    }();
+        (*t)[code] = valid ? combine(p) : c_none;
+    }
+    return t;
+}
+
+}  // namespace
+
+const std::array<uint8_t, pattern_code_count>& class_of_code() {
+    static const auto table = classes_by(combine_patterns);
     return *table;
 }
 
 const std::array<uint8_t, pattern_code_count>& renju_black_class_of_code() {
-    static const auto table = [] {
-        auto t = std::make_unique<std::array<uint8_t, pattern_code_count>>();
-        for (int32_t code = 0; code < pattern_code_count; ++code) {
-            uint8_t p[4];
-            bool valid = true;
-            for (int32_t d = 0; d < 4; ++d) {
-                p[d] = pattern_in(static_cast<pattern_code>(code), d);
-                valid = valid && p[d] < pattern_kinds;
-            }
-            (*t)[code] = valid ? renju_class(p) : c_none;
-        }
-        return t;
-    }();
+    static const auto table = classes_by(renju_class);
     return *table;
 }
 

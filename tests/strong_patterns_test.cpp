@@ -99,11 +99,36 @@ TEST(strong_line_patterns, drawn_lines_read_the_same_plainly_and_from_the_tables
     }
 }
 
+// Renju reads black's lines by exact fives, two fours on one line as an
+// overline (both forbidden), and white's as rule 0 does.
+TEST(strong_line_patterns, renju_reads_black_and_white_lines_by_their_own_rules) {
+    struct renju_line {
+        const char* name;
+        const char* line;
+        pattern black;
+        pattern white;
+    };
+    const renju_line renju_lines[] = {
+        {"two fours on one line", "..x.x.x.x..", overline, open_four},
+        {"six in a row", ".xxxx.x....", overline, five},
+        {"a straight four", "..xxx......", open_four, open_four},
+        {"a three whose straight fours would make six", "x..xx...x..", closed_three, open_three},
+    };
+    const rule_tables& tables = tables_for(renju_rule);
+    for (const renju_line& t : renju_lines) {
+        SCOPED_TRACE(std::string(t.name) + ": " + t.line);
+        EXPECT_EQ(line_pattern(plain_cells(t.line), line_rule_of(renju_rule, 0)), t.black);
+        EXPECT_EQ(line_pattern(plain_cells(t.line), line_rule_of(renju_rule, 1)), t.white);
+        EXPECT_EQ(patterns_of(tables, key_of(t.line, 0)).side[0], t.black) << "black";
+        EXPECT_EQ(patterns_of(tables, key_of(t.line, 1)).side[1], t.white) << "white";
+    }
+}
+
 // Every line code, for both sides, against the plain reading of the same
 // cells: this also holds rule 0 to its claim that the cells five away never
 // change a pattern.
 TEST(strong_line_patterns, tables_agree_with_the_plain_reading_on_every_line_code) {
-    for (int32_t rule = 0; rule < 2; ++rule) {
+    for (const int32_t rule : {0, 1, renju_rule}) {
         const rule_tables& tables = tables_for(rule);
         int32_t differences = 0;
         for (line_key key = 0; key < line_key_count && differences < 5; ++key) {
@@ -115,7 +140,7 @@ TEST(strong_line_patterns, tables_agree_with_the_plain_reading_on_every_line_cod
                     const int32_t i = slot < 5 ? slot : slot + 1;
                     cells[i] = v == 0 ? 0 : v == static_cast<uint32_t>(side + 1) ? 1 : 2;
                 }
-                const pattern plain = line_pattern(cells, rule);
+                const pattern plain = line_pattern(cells, line_rule_of(rule, side));
                 if (pp.side[side] != plain) {
                     ++differences;
                     ADD_FAILURE() << "rule " << rule << " side " << side << " key " << key
