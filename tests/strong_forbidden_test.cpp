@@ -262,6 +262,22 @@ TEST(forbidden_point, black_prefers_a_five_that_makes_no_six) {
     EXPECT_EQ(six_too.y, 5);
 }
 
+// Black facing a four it may block only on a forbidden point has lost: it
+// plays an allowed cell, not the block.
+TEST(forbidden_point, black_never_blocks_on_a_forbidden_point) {
+    int32_t asked = -1;
+    const grid g =
+        grid_of({"", "", ".....x", ".....o", ".....o", ".....o", ".....o", "..xxx*xx"}, asked);
+    const cell move = strong_choose_move(g.data(), drawn_size, renju_rule, 1);
+    EXPECT_FALSE(move.x == 5 && move.y == 7);
+    EXPECT_EQ(g[cell_index(move.x, move.y)], 0);
+    EXPECT_FALSE(forbidden_on_grid(g.data(), drawn_size, move.x, move.y));
+    // Under rule 0 the same cell is a five for black, and black takes it.
+    const cell five = strong_choose_move(g.data(), drawn_size, 0, 1);
+    EXPECT_EQ(five.x, 5);
+    EXPECT_EQ(five.y, 7);
+}
+
 // --- Random renju games.
 
 constexpr uint32_t game_seed = 20261226;
