@@ -84,8 +84,9 @@ renju_reading read_renju_point(std::array<uint8_t, padded_cells>& stone, const r
     return read_point(stone, t, c, 0);
 }
 
-bool forbidden_on_grid(const int32_t* grid, int32_t size, int32_t x, int32_t y) {
-    if (size < 1 || size > max_board_size || x < 0 || y < 0 || x >= size || y >= size) return false;
+forbidden_kind forbidden_kind_on_grid(const int32_t* grid, int32_t size, int32_t x, int32_t y) {
+    if (size < 1 || size > max_board_size || x < 0 || y < 0 || x >= size || y >= size)
+        return forbidden_kind::none;
     std::array<uint8_t, padded_cells> stone;
     stone.fill(wall_stone);
     for (int32_t i = 0; i < size; ++i) {
@@ -95,8 +96,23 @@ bool forbidden_on_grid(const int32_t* grid, int32_t size, int32_t x, int32_t y) 
         }
     }
     const int32_t c = cell_at(x, y);
-    if (stone[c] != empty_stone) return false;
-    return read_renju_point(stone, tables_for(renju_rule), c).forbidden;
+    if (stone[c] != empty_stone) return forbidden_kind::none;
+    const rule_tables& t = tables_for(renju_rule);
+    if (!read_renju_point(stone, t, c).forbidden) return forbidden_kind::none;
+    // The lines read two fours on one line as an overline too: a real six
+    // is told apart by the stones.
+    for (int32_t d = 0; d < 4; ++d) {
+        int32_t run = 1;
+        for (const int32_t step : {direction_step[d], -direction_step[d]}) {
+            for (int32_t q = c + step; stone[q] == black_stone; q += step)
+                ++run;
+        }
+        if (run >= 6) return forbidden_kind::overline;
+    }
+    uint8_t p[4];
+    for (int32_t d = 0; d < 4; ++d)
+        p[d] = black_pattern(stone, t, c, d);
+    return renju_class(p) == c_forbidden ? forbidden_kind::four_four : forbidden_kind::three_three;
 }
 
 }  // namespace mavik::strong

@@ -36,10 +36,19 @@ struct renju_reading {
 renju_reading read_renju_point(std::array<uint8_t, padded_cells>& stone, const rule_tables& t,
                                int32_t c);
 
-// Whether black may not play (x, y) on a game grid under renju (`grid` 20 x
-// 20 as the game record holds it: +1 black, -1 white, 0 empty; `size` the
-// board in play). An occupied or off-board cell is not a forbidden point.
-// For the tools and the page, which hold no strong position.
-bool forbidden_on_grid(const int32_t* grid, int32_t size, int32_t x, int32_t y);
+// Why black may not play a point: an overline when the stone makes six or
+// more in a row, else two fours, else two threes.
+enum class forbidden_kind : uint8_t { none, overline, four_four, three_three };
+
+// What black's stone on (x, y) of a game grid would be under renju (`grid`
+// 20 x 20 as the game record holds it: +1 black, -1 white, 0 empty; `size`
+// the board in play): none if it is allowed, an occupied or off-board cell
+// too. For the tools and the page, which hold no strong position.
+forbidden_kind forbidden_kind_on_grid(const int32_t* grid, int32_t size, int32_t x, int32_t y);
+
+// Whether black may not play (x, y) on a game grid under renju.
+inline bool forbidden_on_grid(const int32_t* grid, int32_t size, int32_t x, int32_t y) {
+    return forbidden_kind_on_grid(grid, size, x, y) != forbidden_kind::none;
+}
 
 }  // namespace mavik::strong

@@ -53,7 +53,7 @@ grid grid_of(const std::vector<const char*>& rows, int32_t& asked) {
 struct forbidden_case {
     const char* name;
     std::vector<const char*> rows;
-    bool forbidden;
+    forbidden_kind kind;  // none: allowed
 };
 
 // clang-format off
@@ -62,12 +62,12 @@ const forbidden_case forbidden_cases[] = {
         "", "", "",
         ".......x",
         ".......x",
-        ".....xx*"}, true},
+        ".....xx*"}, forbidden_kind::three_three},
     {"a split three and a three", {
         "", "", "",
         ".......x",
         ".......x",
-        "....x.x*"}, true},
+        "....x.x*"}, forbidden_kind::three_three},
     // The horizontal three becomes a straight four only on 8,5, where
     // black would make six: a false three, so one three is left.
     {"a false three-three: the straight four's point is an overline", {
@@ -77,14 +77,14 @@ const forbidden_case forbidden_cases[] = {
         ".......xx",
         "...o.xx*",
         "........x",
-        "........x"}, false},
+        "........x"}, forbidden_kind::none},
     // 4,5 would make a straight four but six with 1,5; 7,5 leaves a four
     // closed by 8,5: no straight four, so no three.
     {"a three whose straight four would be an overline is no three", {
         "", "", "",
         "......x",
         "......x",
-        ".x..xx*.o"}, false},
+        ".x..xx*.o"}, forbidden_kind::none},
     // 8,5 would make the horizontal three straight, but it is a five for
     // black already: the game ends there, and the three does not count.
     {"a three whose straight-four point is a five", {
@@ -96,46 +96,46 @@ const forbidden_case forbidden_cases[] = {
         "........x",
         "........x",
         "........x",
-        "........o"}, false},
+        "........o"}, forbidden_kind::none},
     {"two fours on one line", {
         "", "", "", "", "",
-        "...x.x*x.x"}, true},
+        "...x.x*x.x"}, forbidden_kind::four_four},
     {"two fours on two lines", {
         "",
         ".......o",
         ".......x",
         ".......x",
         ".......x",
-        "...oxxx*"}, true},
+        "...oxxx*"}, forbidden_kind::four_four},
     {"a four and an open three", {
         "", "", "",
         ".......x",
         ".......x",
-        "...oxxx*"}, false},
+        "...oxxx*"}, forbidden_kind::none},
     {"a four and two open threes", {
         "", "", "",
         ".....x.x",
         "......xx",
-        "...oxxx*"}, true},
+        "...oxxx*"}, forbidden_kind::three_three},
     {"an overline", {
         "", "", "", "", "",
-        "..xxx*xx"}, true},
+        "..xxx*xx"}, forbidden_kind::overline},
     {"an overline and a five on another line", {
         "",
         ".....x",
         ".....x",
         ".....x",
         ".....x",
-        "..xxx*xx"}, false},
+        "..xxx*xx"}, forbidden_kind::none},
     {"a five with two fours", {
         "",
         "",
         ".....x..x",
         ".....x.x",
         ".....xx",
-        ".xxxx*"}, false},
+        ".xxxx*"}, forbidden_kind::none},
     {"exactly five on the edge", {
-        "xxxx*o"}, false},
+        "xxxx*o"}, forbidden_kind::none},
     // The vertical three would become straight on 7,2 or 7,6, both of
     // them overlines for black: it is false, and one three is left.
     {"a three whose straight-four points are both forbidden", {
@@ -144,14 +144,14 @@ const forbidden_case forbidden_cases[] = {
         ".......x",
         ".......x",
         ".....xx*",
-        "....xxx.xx"}, false},
+        "....xxx.xx"}, forbidden_kind::none},
     {"the same three with one of its points allowed", {
         "", "",
         "....xxx.xx",
         ".......x",
         ".......x",
         ".....xx*",
-        "....xx..xx"}, true},
+        "....xx..xx"}, forbidden_kind::three_three},
 };
 // clang-format on
 
@@ -164,12 +164,13 @@ TEST_P(forbidden_point, the_position_the_grid_and_the_plain_reading_agree_with_t
     ASSERT_GE(asked, 0) << "no '*' in the drawing";
     const int32_t x = asked / board_stride;
     const int32_t y = asked % board_stride;
-    EXPECT_EQ(forbidden_on_grid(g.data(), drawn_size, x, y), t.forbidden) << "grid";
+    const bool forbidden = t.kind != forbidden_kind::none;
+    EXPECT_EQ(forbidden_kind_on_grid(g.data(), drawn_size, x, y), t.kind) << "grid";
     auto pos = std::make_unique<position>();
     set_from_grid(*pos, g.data(), drawn_size, renju_rule, 1);
     const int32_t c = cell_at(x, y);
-    EXPECT_EQ(forbidden_for(*pos, c, 0), t.forbidden) << "position";
-    EXPECT_EQ(plain_renju_point(*pos, c).forbidden, t.forbidden) << "plain reading";
+    EXPECT_EQ(forbidden_for(*pos, c, 0), forbidden) << "position";
+    EXPECT_EQ(plain_renju_point(*pos, c).forbidden, forbidden) << "plain reading";
     EXPECT_FALSE(forbidden_for(*pos, c, 1)) << "white is never forbidden";
     std::string why;
     EXPECT_TRUE(matches_plain(*pos, why)) << why;

@@ -33,25 +33,6 @@ int32_t run_through(const record_board& board, record_move m, int32_t d) {
     return count;
 }
 
-// How many fours black's stone on m (in place) makes along d: the empty
-// cells of the line that would make exactly five with it, where the two
-// ends of a straight four are one four.
-int32_t fours_through(record_board& board, record_move m, int32_t d) {
-    std::vector<int32_t> fives;  // offsets from m along d
-    for (int32_t k = -4; k <= 4; ++k) {
-        const record_move e{m.x + k * directions[d][0], m.y + k * directions[d][1]};
-        if (k == 0 || !board.inside(e) || board.at(e) != 0) continue;
-        // m makes no five itself (it would be allowed), so a five through
-        // it now holds e.
-        board.at(e) = 1;
-        const bool five = run_through(board, m, d) == 5;
-        board.at(e) = 0;
-        if (five) fives.push_back(k);
-    }
-    if (fives.size() == 2 && fives[1] - fives[0] == 5) return 1;
-    return static_cast<int32_t>(fives.size());
-}
-
 }  // namespace
 
 bool makes_five(const record_board& board, record_move m, int32_t rule) {
@@ -75,15 +56,7 @@ forbidden_kind forbidden_point(const record_board& board, record_move m) {
             grid[cell_index(x, y)] = s == 1 ? 1 : s == 2 ? -1 : 0;
         }
     }
-    if (!strong::forbidden_on_grid(grid, board.size, m.x, m.y)) return forbidden_kind::none;
-    record_board placed = board;
-    placed.at(m) = 1;
-    int32_t fours = 0;
-    for (int32_t d = 0; d < 4; ++d) {
-        if (run_through(placed, m, d) > 5) return forbidden_kind::overline;
-        fours += fours_through(placed, m, d);
-    }
-    return fours >= 2 ? forbidden_kind::four_four : forbidden_kind::three_three;
+    return strong::forbidden_kind_on_grid(grid, board.size, m.x, m.y);
 }
 
 const char* forbidden_name(forbidden_kind kind) {

@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "strong/forbidden.h"
+
 namespace mavik::records {
 
 struct record_move {
@@ -93,11 +95,9 @@ struct record_board {
 bool makes_five(const record_board& board, record_move m, int32_t rule);
 
 // What a black stone on the empty cell m would be under renju: allowed
-// (none) or forbidden, and then why: an overline when it makes six or more
-// in a line, else two fours when it makes them, else two threes. Whether
-// it is forbidden is the engine's test; the kind only names it. None for a
+// (none) or forbidden, and then why, by the engine's own test. None for a
 // taken cell or a board over 20 lines.
-enum class forbidden_kind { none, overline, four_four, three_three };
+using forbidden_kind = strong::forbidden_kind;
 
 forbidden_kind forbidden_point(const record_board& board, record_move m);
 
