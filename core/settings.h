@@ -13,6 +13,10 @@
 //
 // renju: rule 4, which only the strong engine plays; rule keeps the rule
 // last set for the other searches, and they play it when renju is left.
+// renju_refused: rule 4 was sent while another search played, and refused;
+// it is kept for the game, so that a deep_search 2 after it (managers send
+// the rule before the engine's own options) plays renju. START, RESTART
+// and any rule set since drop it.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +37,7 @@ struct settings_record {
     double time_left = 180.0;
     int32_t rule = 1;
     bool renju = false;
+    bool renju_refused = false;
     int32_t deep_search = search_by_levels;
     int32_t max_node = 0;
     int32_t max_depth = 0;

@@ -67,11 +67,13 @@ int32_t cmd_start() {
         return -1;
     }
     game.board_size = n;
+    settings.renju_refused = false;
     reset_game();
     return 0;
 }
 
 int32_t cmd_restart() {
+    settings.renju_refused = false;
     reset_game();
     return 0;
 }

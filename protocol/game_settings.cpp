@@ -50,23 +50,33 @@ bool set_choice(const char* key, int32_t& setting, int32_t most) {
 }
 
 // Rules 0 and 1 for every search; renju (4) while the strong engine plays.
+// Refused while another search plays, renju is still kept for the game.
 void set_rule(const char* key) {
     const int32_t v = read_value();
     if (v == rule_renju && settings.deep_search == search_strong) {
         settings.renju = true;
+        settings.renju_refused = false;
     } else if (v == 0 || v == 1) {
         settings.rule = v;
         settings.renju = false;
+        settings.renju_refused = false;
     } else {
         report_unknown_value(key, v);
+        if (v == rule_renju) settings.renju_refused = true;
     }
 }
 
-// Leaving the strong engine leaves renju: the other searches play the rule
-// last set for them, and say so.
+// Choosing the strong engine after a refused rule 4 plays renju, and says
+// so; leaving it leaves renju: the other searches play the rule last set
+// for them, and say so.
 void set_deep_search(const char* key) {
     if (!set_choice(key, settings.deep_search, search_strong)) return;
     apply_memory_bound();
+    if (settings.renju_refused && settings.deep_search == search_strong) {
+        settings.renju = true;
+        settings.renju_refused = false;
+        write_out("MESSAGE Renju applies: the strong search plays rule 4\n");
+    }
     if (settings.renju && settings.deep_search != search_strong) {
         settings.renju = false;
         write_out("MESSAGE Renju is played by the strong search only: rule %ld\n",

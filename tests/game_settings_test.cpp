@@ -163,6 +163,43 @@ TEST_F(settings_test, renju_is_played_by_the_strong_search_only) {
     EXPECT_FALSE(settings.renju);
 }
 
+// Managers that send the rule right after START, before the engine's own
+// options: a rule 4 refused by the levels is kept for the game, and the
+// strong search chosen after it plays renju. Another rule, START or RESTART
+// drops it.
+TEST_F(settings_test, refused_renju_is_kept_for_the_game) {
+    const char* const refused = "MESSAGE Unknown value '4' in key 'rule'\n";
+    const char* const applies = "MESSAGE Renju applies: the strong search plays rule 4\n";
+    struct step {
+        const char* input;
+        std::string out;
+        int32_t rule;
+        bool renju;
+    };
+    const step steps[] = {
+        {"START 15\nINFO rule 4\nINFO deep_search 2\n", std::string("OK\n") + refused + applies, 1,
+         true},
+        {"INFO deep_search 0\nSTART 15\nINFO rule 4\nINFO deep_search 1\n",
+         std::string("MESSAGE Renju is played by the strong search only: rule 1\nOK\n") + refused,
+         1, false},
+        {"INFO deep_search 2\n", applies, 1, true},
+        {"INFO deep_search 0\nINFO rule 4\nINFO rule 0\nINFO deep_search 2\n",
+         std::string("MESSAGE Renju is played by the strong search only: rule 1\n") + refused, 0,
+         false},
+        {"INFO deep_search 0\nINFO rule 4\nSTART 15\nINFO deep_search 2\n",
+         std::string(refused) + "OK\n", 0, false},
+        {"INFO deep_search 0\nINFO rule 4\nRESTART\nINFO deep_search 2\n",
+         std::string(refused) + "OK\n", 0, false},
+    };
+    for (const step& s : steps) {
+        out_.str("");
+        EXPECT_EQ(run_loop(s.input), 0) << s.input;
+        EXPECT_EQ(out(), s.out) << s.input;
+        EXPECT_EQ(settings.rule, s.rule) << s.input;
+        EXPECT_EQ(settings.renju, s.renju) << s.input;
+    }
+}
+
 TEST_F(settings_test, settings_survive_start_and_restart) {
     EXPECT_EQ(run_loop("INFO timeout_turn 5000\nINFO timeout_match 100000\n"
                        "INFO time_left 90000\nINFO rule 0\n"
