@@ -125,7 +125,12 @@ cell deep_choose_move(position& p, int32_t player) {
     int32_t best_value = 0;
     int64_t before_last = 0;
     int64_t last = 0;
-    const int32_t last_level = deepest_level();
+    // As fast as possible: level 0 alone.
+    const int32_t last_level =
+        settings.max_node <= 0 &&
+                plays_at_once(settings.timeout_turn, settings.timeout_match, settings.time_left)
+            ? 0
+            : deepest_level();
     for (int32_t level = 0; level <= last_level; ++level) {
         if (level > 0) {
             if (best_value > decided_value || pool.refused != refused_before) break;

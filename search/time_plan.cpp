@@ -13,7 +13,7 @@ move_plan plan_move(double timeout_turn, double timeout_match, double time_left,
                               static_cast<int64_t>(turn_ms / 2));
         plan = move_plan{stop, stop};
     }
-    if (timeout_match > 0 && time_left < no_match_clock_seconds) {
+    if (has_match_clock(timeout_match, time_left)) {
         const double reserve =
             std::min(time_left * match_reserve_share, match_reserve_most_seconds) +
             match_reserve_fixed_seconds;
@@ -27,6 +27,14 @@ move_plan plan_move(double timeout_turn, double timeout_match, double time_left,
     }
     plan.target = std::min(plan.target, plan.stop);
     return plan;
+}
+
+bool has_match_clock(double timeout_match, double time_left) {
+    return timeout_match > 0 && time_left < no_match_clock_seconds;
+}
+
+bool plays_at_once(double timeout_turn, double timeout_match, double time_left) {
+    return timeout_turn == 0 && !has_match_clock(timeout_match, time_left);
 }
 
 bool level_fits(const move_plan& plan, int64_t elapsed_ms, int64_t nodes, int64_t expected_nodes) {

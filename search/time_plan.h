@@ -43,6 +43,15 @@ struct move_plan {
 // sets no limit per move, timeout_match <= 0 no match clock.
 move_plan plan_move(double timeout_turn, double timeout_match, double time_left, int32_t stones);
 
+// Whether a match clock bounds the game: timeout_match above 0 and a
+// time_left below no_match_clock_seconds.
+bool has_match_clock(double timeout_match, double time_left);
+
+// Whether the settings ask for a move as fast as possible: a turn of 0 and
+// no match clock. The deep and the strong search then complete their first
+// depth and play, unless a node budget (max_node) bounds the move instead.
+bool plays_at_once(double timeout_turn, double timeout_match, double time_left);
+
 // Whether a level expected to expand `expected_nodes` more nodes fits in
 // the plan, `elapsed_ms` into the move, having expanded `nodes` so far.
 bool level_fits(const move_plan& plan, int64_t elapsed_ms, int64_t nodes, int64_t expected_nodes);

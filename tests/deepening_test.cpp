@@ -170,13 +170,43 @@ TEST_F(deep_test, the_same_node_budget_gives_the_same_move_and_lines) {
 }
 
 TEST_F(deep_test, max_depth_is_the_deepest_level_searched) {
-    settings.timeout_turn = 0;
+    settings.timeout_turn = 2000000;
     settings.timeout_match = 0;
     settings.max_depth = 3;
     deep_move();
     const std::vector<depth_line> lines = depth_lines(out());
     ASSERT_EQ(lines.size(), 4u) << out();
     EXPECT_EQ(lines.back().level, 3);
+}
+
+// A turn of 0 asks for a move as fast as possible: without a match clock,
+// level 0 alone; a match clock or a node budget bounds the move instead.
+TEST_F(deep_test, a_turn_of_zero_plays_after_the_first_level) {
+    struct limits {
+        const char* name;
+        double timeout_match;
+        double time_left;
+        int32_t max_node;
+        std::size_t least_lines;
+        std::size_t most_lines;
+    };
+    const limits cases[] = {
+        {"no_match_clock", 0.0, 180.0, 0, 1, 1},
+        {"time_left_unlimited", 180.0, 2147483.647, 0, 1, 1},
+        {"a_match_clock", 180.0, 180.0, 0, 2, 100},
+        {"a_node_budget", 0.0, 180.0, 20000, 2, 100},
+    };
+    for (const limits& c : cases) {
+        out_.str("");
+        settings.timeout_turn = 0;
+        settings.timeout_match = c.timeout_match;
+        settings.time_left = c.time_left;
+        settings.max_node = c.max_node;
+        deep_move();
+        const std::vector<depth_line> lines = depth_lines(out());
+        EXPECT_GE(lines.size(), c.least_lines) << c.name << "\n" << out();
+        EXPECT_LE(lines.size(), c.most_lines) << c.name << "\n" << out();
+    }
 }
 
 TEST_F(deep_test, most_nodes_ends_a_search_that_nothing_else_bounds) {
