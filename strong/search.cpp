@@ -46,7 +46,7 @@ constexpr int32_t futility_margin = 120;
 constexpr double reduction_divisor = 1.6;
 constexpr int32_t null_move_depth = 3;
 constexpr int64_t clock_check_nodes = 1024;
-constexpr int64_t iteration_start_share = 40;  // percent of the target
+constexpr int64_t iteration_start_share = 70;  // percent of the optimum
 
 struct searcher {
     position* pos = nullptr;
@@ -520,18 +520,17 @@ search_result search_position(position& pos, const search_limits& limits) {
 
     search_result result{root.list.cell[0], 0, 0, 0};
     bool changed_part_way = false;
+    depth_history history;
     const int32_t last_depth = std::min(limits.max_depth, deepest_iteration);
     for (int32_t depth = 1; depth <= last_depth; ++depth) {
         if (depth > 1) {
             if (is_proven(result.value)) break;
             // A depth is begun while the move has used less than a share of
-            // its target: a depth cut short still counts if it completed
+            // its optimum: a depth cut short still counts if it completed
             // the best move so far.
+            const int64_t optimum = adjusted_optimum(limits.plan, history);
             const int64_t elapsed = read_clock() - limits.start_tick;
-            if (limits.plan.target != no_time_limit &&
-                elapsed * 100 > limits.plan.target * iteration_start_share) {
-                break;
-            }
+            if (optimum != no_time_limit && elapsed * 100 > optimum * iteration_start_share) break;
         }
         const int32_t previous_move = root.list.cell[0];
         int32_t alpha = -win_value - 1;
@@ -570,12 +569,13 @@ search_result search_position(position& pos, const search_limits& limits) {
             }
             break;
         }
+        if (depth > 1) record_depth(history, root.list.cell[0] != result.move, v - result.value);
         result = search_result{root.list.cell[0], v, depth, s->nodes};
         write_depth(*s, depth, v, result.move, describe(*s, result.move, v, false));
     }
-    const int64_t check_tick = limits.stop_tick == no_deadline
+    const int64_t check_tick = limits.plan.deadline == no_time_limit
                                    ? no_deadline
-                                   : limits.stop_tick + safe_move_reserve_ms(limits.plan.stop);
+                                   : limits.start_tick + limits.plan.deadline;
     if (!is_proven(result.value) && (check_tick == no_deadline || read_clock() < check_tick)) {
         s->threats.stop_tick = check_tick;
         const int32_t chosen = safe_move(*s, root, result.move);

@@ -13,9 +13,11 @@
 // search_limits
 //   node_limit  nodes (search and threat search) after which the search
 //               stops; no_node_limit: none
-//   stop_tick   clock reading at which it stops; no_deadline: none
-//   plan        the move's time plan: a depth is started only if it is
-//               expected to end by the target
+//   stop_tick   clock reading at which it stops (the plan's maximum);
+//               no_deadline: none
+//   plan        the move's time plan: a depth is started only while the
+//               move has used less than a share of its optimum, and the
+//               check of the chosen move ends by its deadline
 //   start_tick  clock reading at the start of the move
 //   max_depth   the deepest iteration
 //   notices     write a line per iteration (and a partial one for a move
@@ -32,26 +34,17 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "search/time_plan.h"
 #include "strong/position.h"
+#include "strong/time_plan.h"
 
 namespace mavik::strong {
 
 constexpr int32_t max_ply = 120;
 constexpr int32_t deepest_iteration = 60;
-// The search's stop falls a fifth of the move's time, at most 150 ms,
-// before the move's: the check of the chosen move against the other side's
-// threats runs in between. It needs the time most on the hard moves, whose
-// last iteration runs to the stop.
-constexpr int64_t safe_move_reserve_most_ms = 150;
-constexpr int64_t safe_move_reserve_ms(int64_t move_stop_ms) {
-    return std::min(move_stop_ms / 5, safe_move_reserve_most_ms);
-}
-
 struct search_limits {
     int64_t node_limit;
     int64_t stop_tick;
-    move_plan plan;
+    time_plan plan;
     int64_t start_tick;
     int32_t max_depth;
     bool notices;

@@ -9,7 +9,6 @@
 #include "search/clock.h"
 #include "search/levels.h"
 #include "search/search_budget.h"
-#include "search/time_plan.h"
 #include "strong/position.h"
 #include "strong/search.h"
 #include "strong/trans_table.h"
@@ -42,20 +41,23 @@ int32_t renju_five_point(const position& pos, int32_t five) {
 }
 
 search_limits limits_of_settings(int64_t start, int32_t stones) {
-    search_limits limits{no_node_limit, no_deadline,       {no_time_limit, no_time_limit},
+    search_limits limits{no_node_limit, no_deadline,       unbounded_time,
                          start,         deepest_iteration, true};
     if (settings.max_node > 0) {
         limits.node_limit = settings.max_node;
     } else {
-        limits.plan =
-            plan_move(settings.timeout_turn, settings.timeout_match, settings.time_left, stones);
-        if (limits.plan.stop != no_time_limit)
-            limits.stop_tick =
-                start +
-                std::max<int64_t>(limits.plan.stop - safe_move_reserve_ms(limits.plan.stop), 1);
+        limits.plan = plan_strong_move(settings.timeout_turn, settings.timeout_match,
+                                       settings.time_left, stones);
+        if (limits.plan.maximum != no_time_limit)
+            limits.stop_tick = start + std::max<int64_t>(limits.plan.maximum, 1);
     }
     limits.node_limit = std::min(limits.node_limit, budget.most_nodes);
     if (settings.max_depth > 0) limits.max_depth = std::min(settings.max_depth, deepest_iteration);
+    // As fast as possible: the first depth, the threat searches and the
+    // check of the move.
+    if (settings.max_node <= 0 &&
+        plays_at_once(settings.timeout_turn, settings.timeout_match, settings.time_left))
+        limits.max_depth = 1;
     return limits;
 }
 

@@ -376,7 +376,7 @@ TEST(forbidden_point, the_search_as_black_never_chooses_one) {
             has(*pos, 0, c_five) || has(*pos, 1, c_five))
             continue;
         const grid board = grid_of_position(*pos);
-        const search_limits limits{2000, no_deadline, {no_time_limit, no_time_limit}, 0, 60, false};
+        const search_limits limits{2000, no_deadline, unbounded_time, 0, 60, false};
         const search_result r = search_position(*pos, limits);
         ++searched;
         EXPECT_FALSE(forbidden_on_grid(board.data(), 15, x_of(r.move), y_of(r.move)))
@@ -393,7 +393,7 @@ TEST(forbidden_point, a_renju_search_on_a_node_budget_repeats) {
     const grid g = grid_of(
         {"", "", "", "", "", ".....o.x", "......xo", ".....x*x", "....o.o", "......o"}, asked);
     auto pos = std::make_unique<position>();
-    const search_limits limits{20000, no_deadline, {no_time_limit, no_time_limit}, 0, 60, false};
+    const search_limits limits{20000, no_deadline, unbounded_time, 0, 60, false};
     search_result runs[2];
     for (search_result& r : runs) {
         resize_table(least_table_bytes);

@@ -340,8 +340,7 @@ std::unique_ptr<strong::position> drawn_position(const std::vector<const char*>&
 
 // Limits of a node budget and a deepest iteration, with no clock.
 strong::search_limits node_limits(int64_t nodes, int32_t max_depth) {
-    return strong::search_limits{nodes, no_deadline, {no_time_limit, no_time_limit},
-                                 0,     max_depth,   false};
+    return strong::search_limits{nodes, no_deadline, strong::unbounded_time, 0, max_depth, false};
 }
 
 // A quiet opening: no threes, no fours, so that the search runs its
@@ -381,6 +380,53 @@ TEST_F(strong_search_test, the_same_position_and_budget_give_the_same_move_and_n
     EXPECT_EQ(first.y, second.y);
     EXPECT_NE(first_out.find("MESSAGE Depth "), std::string::npos) << first_out;
     EXPECT_EQ(first_out, second_out);
+}
+
+// A turn of 0 without a match clock asks for a move as fast as possible:
+// the first depth (with the threat searches and the last check) and no
+// more; a match clock or a node budget bounds the move instead.
+TEST_F(strong_search_test, a_turn_of_zero_plays_after_the_first_depth) {
+    struct limits {
+        const char* name;
+        double timeout_match;
+        double time_left;
+        int32_t max_node;
+        bool first_depth_only;
+    };
+    const limits cases[] = {
+        {"no match clock", 0.0, 180.0, 0, true},
+        {"time_left unlimited", 180.0, 2147483.647, 0, true},
+        {"a match clock", 3.0, 3.0, 0, false},
+        {"a node budget", 0.0, 180.0, case_nodes, false},
+    };
+    for (const limits& c : cases) {
+        int32_t grid[board_cells];
+        board_from_rows(grid, quiet_rows);
+        reset_settings();
+        settings.timeout_turn = 0;
+        settings.timeout_match = c.timeout_match;
+        settings.time_left = c.time_left;
+        settings.max_node = c.max_node;
+        out_.str("");
+        strong::strong_choose_move(grid, 15, 0, 1);
+        std::vector<std::string> depths;
+        for (const std::string& line : split_lines(out())) {
+            if (line.rfind("MESSAGE Depth ", 0) == 0) depths.push_back(line);
+        }
+        ASSERT_FALSE(depths.empty()) << c.name << "\n" << out();
+        if (c.first_depth_only) {
+            EXPECT_EQ(depths.front().rfind("MESSAGE Depth 1 ", 0), 0u) << c.name << "\n" << out();
+            for (const std::string& line : depths) {
+                const bool partial_second = line.rfind("MESSAGE Depth 2 ", 0) == 0 &&
+                                            line.find(" partial") != std::string::npos;
+                EXPECT_TRUE(line.rfind("MESSAGE Depth 1 ", 0) == 0 || partial_second)
+                    << c.name << "\n"
+                    << out();
+            }
+        } else {
+            EXPECT_GE(depths.size(), 2u) << c.name << "\n" << out();
+        }
+    }
 }
 
 // The BOARD command of drawn rows, the side to move's stones as its own:
