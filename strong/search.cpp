@@ -46,7 +46,7 @@ constexpr int32_t futility_margin = 120;
 constexpr double reduction_divisor = 1.6;
 constexpr int32_t null_move_depth = 3;
 constexpr int64_t clock_check_nodes = 1024;
-constexpr int64_t iteration_start_share = 70;  // percent of the optimum
+constexpr int64_t iteration_start_share = 100;  // percent of the optimum
 
 struct searcher {
     position* pos = nullptr;
