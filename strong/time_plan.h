@@ -26,10 +26,10 @@
 namespace mavik::strong {
 
 // The move is played by this share of the turn, less the margin.
-constexpr double turn_deadline_share = 0.83;
-constexpr int64_t turn_deadline_margin_ms = 20;
+constexpr double turn_deadline_share = 0.85;
+constexpr int64_t turn_deadline_margin_ms = 25;
 // The last check of the move gets an eighth of the deadline, at most this.
-constexpr int64_t check_reserve_most_ms = 100;
+constexpr int64_t check_reserve_most_ms = 80;
 // Without a match clock the optimum is this share of the maximum; the
 // stability of the search moves it up to the maximum.
 constexpr double turn_optimum_share = 0.85;

@@ -43,17 +43,17 @@ TEST_P(strong_time_plan_test, spends_what_the_clocks_allow) {
 constexpr int64_t none = no_time_limit;
 
 const plan_case plan_cases[] = {
-    // 83 % of the turn less 20 ms; the check gets 100 ms of it.
-    {"one_second_without_a_match_clock", 1.0, 0.0, 2147483.647, 10, 603, 710, 810},
-    {"one_second_with_time_left_unlimited", 1.0, 180.0, 2147483.647, 10, 603, 710, 810},
+    // 85 % of the turn less 25 ms; the check gets 80 ms of it.
+    {"one_second_without_a_match_clock", 1.0, 0.0, 2147483.647, 10, 633, 745, 825},
+    {"one_second_with_time_left_unlimited", 1.0, 180.0, 2147483.647, 10, 633, 745, 825},
     // (120 - 2 - 0.5) s over 30 moves is more than the turn's optimum.
-    {"five_seconds_with_two_minutes", 5.0, 120.0, 120.0, 0, 3425, 4030, 4130},
+    {"five_seconds_with_two_minutes", 5.0, 120.0, 120.0, 0, 3523, 4145, 4225},
     // (40 - 2 - 0.5) s over 15 moves at least; the turn still stops it.
-    {"five_seconds_late_in_the_game", 5.0, 120.0, 40.0, 80, 2500, 4030, 4130},
+    {"five_seconds_late_in_the_game", 5.0, 120.0, 40.0, 80, 2500, 4145, 4225},
     // 57.5 s over 30 moves, stopped at three such shares.
-    {"clock_alone", 0.0, 60.0, 60.0, 0, 1916, 5650, 5750},
+    {"clock_alone", 0.0, 60.0, 60.0, 0, 1916, 5670, 5750},
     // (30 - 2 - 0.5) s over 15 moves; a fifth of it at most.
-    {"clock_alone_with_a_crowded_board", 0.0, 60.0, 30.0, 200, 1833, 5400, 5500},
+    {"clock_alone_with_a_crowded_board", 0.0, 60.0, 30.0, 200, 1833, 5420, 5500},
     // Below the fixed reserve the first depth alone, which is never stopped.
     {"match_clock_nearly_gone", 1.0, 15.0, 0.4, 40, 0, 0, 0},
     {"match_clock_spent", 1.0, 15.0, -0.001, 40, 0, 0, 0},
