@@ -252,12 +252,18 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
 
     const bool threatened = has(pos, other, c_flex_four);
     if (depth <= 0) {
+        // A leaf that holds beta as it stands needs no search for a win by
+        // fours: the bound holds either way (most of the leaves' threat
+        // nodes went to such proofs). Not when facing an open three, which
+        // the evaluation cannot answer.
+        const int32_t stand = evaluate(pos);
+        if (!pv_node && !threatened && stand >= beta) return stand;
         if (fours_promise_win(pos)) {
             s.threats.node_limit = std::min(s.nodes + leaf_vcf_nodes, s.limits.node_limit);
             const int32_t r = find_vcf(pos, s.threats, leaf_vcf_fours);
             if (r > 0) return win_in(ply + r);
         }
-        if (!threatened || depth <= deepest_quiescence) return evaluate(pos);
+        if (!threatened || depth <= deepest_quiescence) return stand;
     }
 
     int32_t tt_move = -1;
