@@ -43,7 +43,8 @@ constexpr int32_t deepest_quiescence = -4;
 constexpr int32_t aspiration_delta = 40;
 constexpr int32_t futility_depth = 3;
 constexpr int32_t futility_margin = 120;
-constexpr double reduction_divisor = 1.6;
+constexpr double reduction_divisor = 1.2;
+constexpr int32_t min_reduction_depth = 2;
 constexpr int32_t null_move_depth = 3;
 constexpr int64_t clock_check_nodes = 1024;
 constexpr int64_t iteration_start_share = 40;  // percent of the target
@@ -202,8 +203,8 @@ void set_pv(searcher& s, int32_t ply, int32_t move) {
     s.pv_length[ply] = n + 1;
 }
 
-// Late quiet moves are searched less deep, the later and the deeper the
-// more: log(depth) * log(index) / reduction_divisor plies.
+// Late moves are searched less deep, the later and the deeper the more:
+// log(depth) * log(index) / reduction_divisor plies for a quiet move.
 struct reduction_table {
     std::array<std::array<int8_t, 64>, 64> plies{};
     reduction_table() {
@@ -215,11 +216,29 @@ struct reduction_table {
     }
 };
 
-int32_t reduction(int32_t depth, int32_t index, bool quiet) {
+// How far a move may be reduced: a four, or a block of a four or five, is
+// never reduced; a move that makes or stops an open three (and a killer or
+// the table's move) a ply less than a quiet one, and every move of a
+// principal-variation node a ply less again. A reduced move that raises
+// alpha is searched again at full depth.
+enum class move_kind { forcing, threat, quiet };
+
+move_kind kind_of(const position& pos, int32_t c, int32_t me) {
+    const uint8_t mine = pos.cells[c].cls[me];
+    const uint8_t theirs = pos.cells[c].cls[me ^ 1];
+    if (makes_four(mine) || mine == c_five || theirs == c_flex_four || theirs == c_five)
+        return move_kind::forcing;
+    if (makes_three(mine) || mine == c_two_two || makes_three(theirs)) return move_kind::threat;
+    return move_kind::quiet;
+}
+
+int32_t reduction(int32_t depth, int32_t index, move_kind kind, bool pv_node) {
     static const reduction_table table;
-    if (!quiet || depth < 3 || index < 2) return 0;
-    const int32_t r = table.plies[std::min(depth, 63)][std::min(index, 63)];
-    return std::clamp(r, 0, depth - 2);
+    if (kind == move_kind::forcing || depth < min_reduction_depth || index < 2) return 0;
+    int32_t r = table.plies[std::min(depth, 63)][std::min(index, 63)];
+    if (kind == move_kind::threat) --r;
+    if (pv_node) --r;
+    return std::clamp(r, 0, depth - 1);
 }
 
 int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t ply, bool pv_node) {
@@ -321,12 +340,17 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
         // The answers to an open three are few: they cost no depth, so the
         // search reads threat sequences twice as far.
         const int32_t next = threatened && depth > 0 ? depth : depth - 1;
+        // Killers and the table's move are reduced as threats.
+        const move_kind kind = quiet                                       ? move_kind::quiet
+                               : kind_of(pos, m, me) == move_kind::forcing ? move_kind::forcing
+                                                                           : move_kind::threat;
+        const int32_t r =
+            depth > 0 && !threatened && i > 0 ? reduction(depth, i, kind, pv_node) : 0;
         play(pos, m);
         int32_t v;
         if (i == 0) {
             v = -search(s, next, -beta, -alpha, ply + 1, pv_node);
         } else {
-            const int32_t r = depth > 0 ? reduction(depth, i, quiet) : 0;
             v = -search(s, next - r, -alpha - 1, -alpha, ply + 1, false);
             if (v > alpha && r > 0) v = -search(s, next, -alpha - 1, -alpha, ply + 1, false);
             if (v > alpha && v < beta && pv_node)
