@@ -46,6 +46,8 @@ constexpr int32_t futility_margin = 120;
 constexpr double reduction_divisor = 1.2;
 constexpr int32_t min_reduction_depth = 2;
 constexpr int32_t null_move_depth = 3;
+constexpr int32_t root_reduction_depth = 3;
+constexpr int32_t root_reduction_index = 4;
 constexpr int64_t clock_check_nodes = 1024;
 constexpr int64_t iteration_start_share = 40;  // percent of the target
 
@@ -413,12 +415,21 @@ int32_t search_root(searcher& s, root_state& root, int32_t depth, int32_t alpha,
     s.pv_length[0] = 0;
     for (int32_t i = 0; i < root.list.n; ++i) {
         const int32_t m = root.list.cell[i];
+        // Late quiet moves at the root are searched a ply less first, and
+        // again at full depth if they rise above alpha.
+        const bool facing_three = has(pos, pos.side_to_move ^ 1, c_flex_four);
+        const int32_t r = depth >= root_reduction_depth && i >= root_reduction_index &&
+                                  !facing_three && is_quiet(pos, m, pos.side_to_move)
+                              ? 1
+                              : 0;
         play(pos, m);
         int32_t v;
         if (i == 0) {
             v = -search(s, depth - 1, -beta, -alpha, 1, true);
         } else {
-            v = -search(s, depth - 1, -alpha - 1, -alpha, 1, false);
+            v = -search(s, depth - 1 - r, -alpha - 1, -alpha, 1, false);
+            if (v > alpha && r > 0 && !s.stop)
+                v = -search(s, depth - 1, -alpha - 1, -alpha, 1, false);
             if (v > alpha && v < beta && !s.stop) v = -search(s, depth - 1, -beta, -alpha, 1, true);
         }
         undo(pos);
