@@ -42,6 +42,8 @@ constexpr int64_t safe_move_nodes = 20000;
 constexpr int32_t deepest_quiescence = -4;
 constexpr int32_t aspiration_delta = 40;
 constexpr int32_t futility_depth = 3;
+constexpr int32_t threat_prune_depth = 3;
+constexpr int32_t threat_moves = 4;
 constexpr int32_t futility_margin = 120;
 constexpr double reduction_divisor = 1.2;
 constexpr int32_t min_reduction_depth = 2;
@@ -83,6 +85,14 @@ bool is_quiet(const position& pos, int32_t c, int32_t me) {
     const uint8_t theirs = pos.cells[c].cls[me ^ 1];
     return !makes_four(mine) && !makes_three(mine) && mine != c_two_two && mine != c_five &&
            !makes_three(theirs) && theirs != c_flex_four && theirs != c_five;
+}
+
+// A move that makes a four or five, or takes the other side's five or open
+// four point.
+bool is_forcing(const position& pos, int32_t c, int32_t me) {
+    const uint8_t mine = pos.cells[c].cls[me];
+    const uint8_t theirs = pos.cells[c].cls[me ^ 1];
+    return makes_four(mine) || mine == c_five || theirs == c_flex_four || theirs == c_five;
 }
 
 // Whether `side` has a cell where a stone makes an open three or more.
@@ -226,10 +236,9 @@ struct reduction_table {
 enum class move_kind { forcing, threat, quiet };
 
 move_kind kind_of(const position& pos, int32_t c, int32_t me) {
+    if (is_forcing(pos, c, me)) return move_kind::forcing;
     const uint8_t mine = pos.cells[c].cls[me];
     const uint8_t theirs = pos.cells[c].cls[me ^ 1];
-    if (makes_four(mine) || mine == c_five || theirs == c_flex_four || theirs == c_five)
-        return move_kind::forcing;
     if (makes_three(mine) || mine == c_two_two || makes_three(theirs)) return move_kind::threat;
     return move_kind::quiet;
 }
@@ -339,6 +348,14 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
             if (depth <= futility_depth && static_value + futility_margin * depth <= alpha)
                 continue;
         }
+        // Near the horizon only the first few of the other moves that are
+        // not forcing (threes, blocks of threes, killers), in order, are
+        // searched: most of the tree went to them. Left out only beside a
+        // move that escapes a proven loss, as above.
+        if (!quiet && !threatened && !pv_node && depth > 0 && depth <= threat_prune_depth &&
+            i >= threat_moves + 2 * depth && best > -proven_value && m != tt_move &&
+            !is_forcing(pos, m, me))
+            continue;
         // The answers to an open three are few: they cost no depth, so the
         // search reads threat sequences twice as far.
         const int32_t next = threatened && depth > 0 ? depth : depth - 1;
