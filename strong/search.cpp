@@ -42,9 +42,14 @@ constexpr int64_t safe_move_nodes = 20000;
 constexpr int32_t deepest_quiescence = -4;
 constexpr int32_t aspiration_delta = 40;
 constexpr int32_t futility_depth = 3;
+constexpr int32_t threat_prune_depth = 3;
+constexpr int32_t threat_moves = 4;
 constexpr int32_t futility_margin = 120;
-constexpr double reduction_divisor = 1.6;
+constexpr double reduction_divisor = 1.2;
+constexpr int32_t min_reduction_depth = 2;
 constexpr int32_t null_move_depth = 3;
+constexpr int32_t root_reduction_depth = 3;
+constexpr int32_t root_reduction_index = 4;
 constexpr int64_t clock_check_nodes = 1024;
 constexpr int64_t iteration_start_share = 100;  // percent of the optimum
 
@@ -80,6 +85,14 @@ bool is_quiet(const position& pos, int32_t c, int32_t me) {
     const uint8_t theirs = pos.cells[c].cls[me ^ 1];
     return !makes_four(mine) && !makes_three(mine) && mine != c_two_two && mine != c_five &&
            !makes_three(theirs) && theirs != c_flex_four && theirs != c_five;
+}
+
+// A move that makes a four or five, or takes the other side's five or open
+// four point.
+bool is_forcing(const position& pos, int32_t c, int32_t me) {
+    const uint8_t mine = pos.cells[c].cls[me];
+    const uint8_t theirs = pos.cells[c].cls[me ^ 1];
+    return makes_four(mine) || mine == c_five || theirs == c_flex_four || theirs == c_five;
 }
 
 // Whether `side` has a cell where a stone makes an open three or more.
@@ -202,8 +215,8 @@ void set_pv(searcher& s, int32_t ply, int32_t move) {
     s.pv_length[ply] = n + 1;
 }
 
-// Late quiet moves are searched less deep, the later and the deeper the
-// more: log(depth) * log(index) / reduction_divisor plies.
+// Late moves are searched less deep, the later and the deeper the more:
+// log(depth) * log(index) / reduction_divisor plies for a quiet move.
 struct reduction_table {
     std::array<std::array<int8_t, 64>, 64> plies{};
     reduction_table() {
@@ -215,11 +228,28 @@ struct reduction_table {
     }
 };
 
-int32_t reduction(int32_t depth, int32_t index, bool quiet) {
+// How far a move may be reduced: a four, or a block of a four or five, is
+// never reduced; a move that makes or stops an open three (and a killer or
+// the table's move) a ply less than a quiet one, and every move of a
+// principal-variation node a ply less again. A reduced move that raises
+// alpha is searched again at full depth.
+enum class move_kind { forcing, threat, quiet };
+
+move_kind kind_of(const position& pos, int32_t c, int32_t me) {
+    if (is_forcing(pos, c, me)) return move_kind::forcing;
+    const uint8_t mine = pos.cells[c].cls[me];
+    const uint8_t theirs = pos.cells[c].cls[me ^ 1];
+    if (makes_three(mine) || mine == c_two_two || makes_three(theirs)) return move_kind::threat;
+    return move_kind::quiet;
+}
+
+int32_t reduction(int32_t depth, int32_t index, move_kind kind, bool pv_node) {
     static const reduction_table table;
-    if (!quiet || depth < 3 || index < 2) return 0;
-    const int32_t r = table.plies[std::min(depth, 63)][std::min(index, 63)];
-    return std::clamp(r, 0, depth - 2);
+    if (kind == move_kind::forcing || depth < min_reduction_depth || index < 2) return 0;
+    int32_t r = table.plies[std::min(depth, 63)][std::min(index, 63)];
+    if (kind == move_kind::threat) --r;
+    if (pv_node) --r;
+    return std::clamp(r, 0, depth - 1);
 }
 
 int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t ply, bool pv_node) {
@@ -252,12 +282,18 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
 
     const bool threatened = has(pos, other, c_flex_four);
     if (depth <= 0) {
+        // A leaf that holds beta as it stands needs no search for a win by
+        // fours: the bound holds either way (most of the leaves' threat
+        // nodes went to such proofs). Not when facing an open three, which
+        // the evaluation cannot answer.
+        const int32_t stand = evaluate(pos);
+        if (!pv_node && !threatened && stand >= beta) return stand;
         if (fours_promise_win(pos)) {
             s.threats.node_limit = std::min(s.nodes + leaf_vcf_nodes, s.limits.node_limit);
             const int32_t r = find_vcf(pos, s.threats, leaf_vcf_fours);
             if (r > 0) return win_in(ply + r);
         }
-        if (!threatened || depth <= deepest_quiescence) return evaluate(pos);
+        if (!threatened || depth <= deepest_quiescence) return stand;
     }
 
     int32_t tt_move = -1;
@@ -312,15 +348,28 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
             if (depth <= futility_depth && static_value + futility_margin * depth <= alpha)
                 continue;
         }
+        // Near the horizon only the first few of the other moves that are
+        // not forcing (threes, blocks of threes, killers), in order, are
+        // searched: most of the tree went to them. Left out only beside a
+        // move that escapes a proven loss, as above.
+        if (!quiet && !threatened && !pv_node && depth > 0 && depth <= threat_prune_depth &&
+            i >= threat_moves + 2 * depth && best > -proven_value && m != tt_move &&
+            !is_forcing(pos, m, me))
+            continue;
         // The answers to an open three are few: they cost no depth, so the
         // search reads threat sequences twice as far.
         const int32_t next = threatened && depth > 0 ? depth : depth - 1;
+        // Killers and the table's move are reduced as threats.
+        const move_kind kind = quiet                                       ? move_kind::quiet
+                               : kind_of(pos, m, me) == move_kind::forcing ? move_kind::forcing
+                                                                           : move_kind::threat;
+        const int32_t r =
+            depth > 0 && !threatened && i > 0 ? reduction(depth, i, kind, pv_node) : 0;
         play(pos, m);
         int32_t v;
         if (i == 0) {
             v = -search(s, next, -beta, -alpha, ply + 1, pv_node);
         } else {
-            const int32_t r = depth > 0 ? reduction(depth, i, quiet) : 0;
             v = -search(s, next - r, -alpha - 1, -alpha, ply + 1, false);
             if (v > alpha && r > 0) v = -search(s, next, -alpha - 1, -alpha, ply + 1, false);
             if (v > alpha && v < beta && pv_node)
@@ -383,12 +432,21 @@ int32_t search_root(searcher& s, root_state& root, int32_t depth, int32_t alpha,
     s.pv_length[0] = 0;
     for (int32_t i = 0; i < root.list.n; ++i) {
         const int32_t m = root.list.cell[i];
+        // Late quiet moves at the root are searched a ply less first, and
+        // again at full depth if they rise above alpha.
+        const bool facing_three = has(pos, pos.side_to_move ^ 1, c_flex_four);
+        const int32_t r = depth >= root_reduction_depth && i >= root_reduction_index &&
+                                  !facing_three && is_quiet(pos, m, pos.side_to_move)
+                              ? 1
+                              : 0;
         play(pos, m);
         int32_t v;
         if (i == 0) {
             v = -search(s, depth - 1, -beta, -alpha, 1, true);
         } else {
-            v = -search(s, depth - 1, -alpha - 1, -alpha, 1, false);
+            v = -search(s, depth - 1 - r, -alpha - 1, -alpha, 1, false);
+            if (v > alpha && r > 0 && !s.stop)
+                v = -search(s, depth - 1, -alpha - 1, -alpha, 1, false);
             if (v > alpha && v < beta && !s.stop) v = -search(s, depth - 1, -beta, -alpha, 1, true);
         }
         undo(pos);

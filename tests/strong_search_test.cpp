@@ -626,6 +626,44 @@ TEST_F(strong_search_test, a_loss_over_some_of_the_moves_is_no_proof) {
     }
 }
 
+// Positions where x, to move, loses by force whatever it plays: however
+// the search prunes and reduces, the loss must be proven over every move.
+const std::vector<const char*> proven_loss_cases[] = {
+    // o has two points far apart that each make a four and an open three;
+    // x, with no four of its own, can take only one.
+    {
+        "..............x",
+        "...............",
+        ".xooo..........",
+        ".....o........x",
+        ".....o.........",
+        "...............",
+        "..............x",
+        "...............",
+        "...............",
+        "..............x",
+        "........xooo...",
+        "............o..",
+        "............o..",
+        "...............",
+        "x..x..x..x.....",
+    },
+};
+
+TEST_F(strong_search_test, a_forced_loss_is_proven_over_every_move) {
+    for (const auto& rows : proven_loss_cases) {
+        const auto pos = drawn_position(rows, 1);
+        for (const int32_t depth : {1, 4, 8}) {
+            SCOPED_TRACE("depth " + std::to_string(depth));
+            const strong::search_result r =
+                strong::search_position(*pos, node_limits(200000, depth));
+            EXPECT_LE(r.value, -strong::proven_value)
+                << "value " << r.value << " for " << strong::x_of(r.move) << ","
+                << strong::y_of(r.move);
+        }
+    }
+}
+
 // The table takes the largest power of two that fits beside the fixed
 // needs, and never less than its least size.
 TEST(strong_trans_table, is_sized_from_the_memory_bound) {
