@@ -63,18 +63,26 @@ inline void apply_facts(position& pos, int32_t c, int32_t side, const code_facts
     pos.cells[c].waiting[side] = f.waiting;
 }
 
-// Reads the class, value and counts of an empty cell again, after its
-// patterns changed.
-inline void refresh_cell(position& pos, int32_t c) {
-    for (int32_t side = 0; side < 2; ++side) {
-        const pattern_code code = pos.cells[c].code[side];
-        const pattern_code old = pos.cells[c].counted[side];
-        if (code == old) continue;
-        pos.cells[c].counted[side] = code;
-        const code_facts f = pos.facts[side][code];
-        apply_facts(pos, c, side, f);
-        if (side == 0 && pos.rule == renju_rule) set_bit(pos.unsettled, c, f.unsettled != 0);
-    }
+// Reads the class, value and counts of an empty cell for `side` again,
+// after its patterns changed.
+inline void refresh_side(position& pos, int32_t c, int32_t side) {
+    const code_facts f = pos.facts[side][pos.cells[c].code[side]];
+    apply_facts(pos, c, side, f);
+    if (side == 0 && pos.rule == renju_rule) set_bit(pos.unsettled, c, f.unsettled != 0);
+}
+
+inline saved_cell saved_of(const position& pos, int32_t c) {
+    const cell_state& s = pos.cells[c];
+    return saved_cell{static_cast<int16_t>(c), s.cls, s.code, s.value, s.waiting};
+}
+
+// Puts a cell's record back.
+inline void restore(position& pos, const saved_cell& r) {
+    cell_state& s = pos.cells[r.c];
+    s.cls = r.cls;
+    s.code = r.code;
+    s.value = r.value;
+    s.waiting = r.waiting;
 }
 
 // Reads every unsettled cell of black's from the stones (renju), keeping
@@ -98,7 +106,7 @@ void settle(position& pos, bool logged) {
             const cell_state& now = pos.cells[c];
             if (f.cls == now.cls[0] && f.value == now.value[0] && f.waiting == now.waiting[0])
                 continue;
-            if (logged) pos.settle_log.push_back(saved_cell{c, now});
+            if (logged) pos.settle_log.push_back(saved_of(pos, c));
             apply_facts(pos, c, 0, f);
         }
     }
@@ -107,7 +115,6 @@ void settle(position& pos, bool logged) {
 // Takes an empty cell out of the counts, as it is occupied.
 inline void vacate_counts(position& pos, int32_t c) {
     for (int32_t side = 0; side < 2; ++side) {
-        pos.cells[c].counted[side] = 0;
         --pos.class_count[side][pos.cells[c].cls[side]];
         ++pos.class_count[side][c_none];
         set_four_bit(pos, side, c, false);
@@ -130,6 +137,30 @@ inline void read_patterns(position& pos, int32_t c, int32_t d) {
         static_cast<pattern_code>((pos.cells[c].code[1] & keep) | (uint32_t{pp.side[1]} << shift));
 }
 
+// Reads the patterns of the empty cell `c` along `d` again, after its line
+// code changed; a cell whose patterns change is logged as it stood and
+// takes the facts of its new ones.
+inline void reread(position& pos, int32_t c, int32_t d) {
+    cell_state& s = pos.cells[c];
+    const pattern_pair pp = patterns_of(*pos.tables, s.key[d]);
+    const uint32_t shift = 4 * static_cast<uint32_t>(d);
+    const uint32_t keep = ~(15u << shift);
+    const auto code0 =
+        static_cast<pattern_code>((s.code[0] & keep) | (uint32_t{pp.side[0]} << shift));
+    const auto code1 =
+        static_cast<pattern_code>((s.code[1] & keep) | (uint32_t{pp.side[1]} << shift));
+    if (code0 == s.code[0] && code1 == s.code[1]) return;
+    pos.undo_log[static_cast<std::size_t>(pos.undo_top++)] = saved_of(pos, c);
+    if (code0 != s.code[0]) {
+        s.code[0] = code0;
+        refresh_side(pos, c, 0);
+    }
+    if (code1 != s.code[1]) {
+        s.code[1] = code1;
+        refresh_side(pos, c, 1);
+    }
+}
+
 // Writes `code` into the line codes of the neighbours of `c` and reads the
 // patterns of the empty ones again.
 inline void update_lines(position& pos, int32_t c, uint32_t code) {
@@ -145,19 +176,14 @@ inline void update_lines(position& pos, int32_t c, uint32_t code) {
             // Under rule 0 no pattern reads the cells five away: only an
             // overline, which is five there, would.
             if (k == 5 && pos.rule == 0) continue;
-            if (pos.stone[after] == empty_stone) {
-                read_patterns(pos, after, d);
-                refresh_cell(pos, after);
-            }
-            if (pos.stone[before] == empty_stone) {
-                read_patterns(pos, before, d);
-                refresh_cell(pos, before);
-            }
+            if (pos.stone[after] == empty_stone) reread(pos, after, d);
+            if (pos.stone[before] == empty_stone) reread(pos, before, d);
         }
     }
 }
 
 void put(position& pos, int32_t c, int32_t side) {
+    pos.undo_log[static_cast<std::size_t>(pos.undo_top++)] = saved_of(pos, c);
     vacate_counts(pos, c);
     pos.stone[c] = stone_of(side);
     pos.hash ^= keys().stone[side][c];
@@ -169,20 +195,11 @@ void put(position& pos, int32_t c, int32_t side) {
     }
 }
 
-// Keeps what placing a stone on `c` will change in the logs of the move.
-void save_cells(position& pos, int32_t c) {
-    saved_cell* log = &pos.undo_log[static_cast<std::size_t>(pos.move_count) * cells_per_stone];
-    int32_t n = 0;
-    log[n++] = saved_cell{c, pos.cells[c]};
-    for (int32_t d = 0; d < 4; ++d) {
-        const int32_t step = direction_step[d];
-        for (int32_t k = 1; k <= 5; ++k) {
-            log[n++] = saved_cell{c + k * step, pos.cells[c + k * step]};
-            log[n++] = saved_cell{c - k * step, pos.cells[c - k * step]};
-        }
-    }
+// Keeps the totals a stone will change, and where its records will start.
+void save_counts(position& pos) {
     pos.counts_log[pos.move_count] =
         saved_counts{pos.value_sum, pos.waiting_sum, pos.class_count, pos.four_cells};
+    pos.undo_start[pos.move_count] = pos.undo_top;
     if (pos.rule == renju_rule) {
         pos.unsettled_log[pos.move_count] = pos.unsettled;
         pos.settle_start[pos.move_count] = static_cast<int32_t>(pos.settle_log.size());
@@ -199,20 +216,27 @@ void take(position& pos, int32_t c) {
         for (int32_t dy = -2; dy <= 2; ++dy)
             --pos.near[c + dx * stride + dy];
     }
+    for (int32_t d = 0; d < 4; ++d) {
+        const int32_t step = direction_step[d];
+        for (int32_t k = 1; k <= 5; ++k) {
+            pos.cells[c + k * step].key[d] &= ~(3u << (2 * static_cast<uint32_t>(slot_of(-k))));
+            pos.cells[c - k * step].key[d] &= ~(3u << (2 * static_cast<uint32_t>(slot_of(k))));
+        }
+    }
     if (pos.rule == renju_rule) {
         // The settled cells first: the lines' records then put back those
         // the stone rewrote before they were settled.
         const auto start = static_cast<std::size_t>(pos.settle_start[pos.move_count]);
         while (pos.settle_log.size() > start) {
-            pos.cells[pos.settle_log.back().c] = pos.settle_log.back().state;
+            restore(pos, pos.settle_log.back());
             pos.settle_log.pop_back();
         }
         pos.unsettled = pos.unsettled_log[pos.move_count];
     }
-    const saved_cell* log =
-        &pos.undo_log[static_cast<std::size_t>(pos.move_count) * cells_per_stone];
-    for (int32_t i = 0; i < cells_per_stone; ++i)
-        pos.cells[log[i].c] = log[i].state;
+    const int32_t start = pos.undo_start[pos.move_count];
+    for (int32_t i = pos.undo_top - 1; i >= start; --i)
+        restore(pos, pos.undo_log[static_cast<std::size_t>(i)]);
+    pos.undo_top = start;
     const saved_counts& counts = pos.counts_log[pos.move_count];
     pos.value_sum = counts.value_sum;
     pos.waiting_sum = counts.waiting_sum;
@@ -244,6 +268,7 @@ void set_empty(position& pos, int32_t size, int32_t rule, game_phase phase) {
                    : keys().shape[2 * (max_board_size + 1) * phase + 2 * size + (rule != 0)];
     pos.unsettled.fill(0);
     pos.settle_log.clear();
+    pos.undo_top = 0;
     pos.value_sum = {0, 0};
     pos.waiting_sum = {0, 0};
     for (auto& counts : pos.class_count)
@@ -273,7 +298,6 @@ void set_empty(position& pos, int32_t size, int32_t rule, game_phase phase) {
         pos.cells[c].cls = {c_none, c_none};
         pos.cells[c].value = {0, 0};
         pos.cells[c].waiting = {0, 0};
-        pos.cells[c].counted = {0, 0};
         pos.cells[c].code = {0, 0};
     }
     pos.class_count[0][c_none] = pos.class_count[1][c_none] = static_cast<int16_t>(size * size);
@@ -282,7 +306,9 @@ void set_empty(position& pos, int32_t size, int32_t rule, game_phase phase) {
             const int32_t c = cell_at(x, y);
             for (int32_t d = 0; d < 4; ++d)
                 read_patterns(pos, c, d);
-            refresh_cell(pos, c);
+            for (int32_t side = 0; side < 2; ++side) {
+                if (pos.cells[c].code[side] != 0) refresh_side(pos, c, side);
+            }
         }
     }
 }
@@ -301,11 +327,13 @@ void set_from_grid(position& pos, const int32_t* grid, int32_t size, int32_t rul
         }
     }
     if (rule == renju_rule) settle(pos, false);
+    // The setting up is not undone.
+    pos.undo_top = 0;
     if (player < 0) pass(pos);
 }
 
 void play(position& pos, int32_t c) {
-    save_cells(pos, c);
+    save_counts(pos);
     put(pos, c, pos.side_to_move);
     if (pos.rule == renju_rule) settle(pos, true);
     pos.moves[pos.move_count++] = static_cast<int16_t>(c);
