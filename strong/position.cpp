@@ -137,50 +137,106 @@ inline void read_patterns(position& pos, int32_t c, int32_t d) {
         static_cast<pattern_code>((pos.cells[c].code[1] & keep) | (uint32_t{pp.side[1]} << shift));
 }
 
-// Reads the patterns of the empty cell `c` along `d` again, after its line
-// code changed; a cell whose patterns change is logged as it stood and
-// takes the facts of its new ones.
-inline void reread(position& pos, int32_t c, int32_t d) {
-    cell_state& s = pos.cells[c];
-    const pattern_pair pp = patterns_of(*pos.tables, s.key[d]);
-    const uint32_t shift = 4 * static_cast<uint32_t>(d);
-    const uint32_t keep = ~(15u << shift);
-    const auto code0 =
-        static_cast<pattern_code>((s.code[0] & keep) | (uint32_t{pp.side[0]} << shift));
-    const auto code1 =
-        static_cast<pattern_code>((s.code[1] & keep) | (uint32_t{pp.side[1]} << shift));
-    if (code0 == s.code[0] && code1 == s.code[1]) return;
-    pos.undo_log[static_cast<std::size_t>(pos.undo_top++)] = saved_of(pos, c);
-    if (code0 != s.code[0]) {
-        s.code[0] = code0;
-        refresh_side(pos, c, 0);
-    }
-    if (code1 != s.code[1]) {
-        s.code[1] = code1;
-        refresh_side(pos, c, 1);
-    }
-}
+// A stone's update of the lines through its cell, for one rule: the line
+// codes of its neighbours, and the patterns and facts of the empty ones.
+// It keeps the sums and counts it changes to itself until the end, and the
+// rule's constants, so that the loop over the forty neighbours runs on
+// registers.
+template <int32_t rule>
+class line_update {
+   public:
+    explicit line_update(position& pos)
+        : pos_(pos),
+          cells_(pos.cells.data()),
+          line_(pos.tables->line.data()),
+          facts_(pos.facts),
+          log_(pos.undo_log.data() + pos.undo_top),
+          log_start_(log_),
+          class_count_(pos.class_count) {}
 
-// Writes `code` into the line codes of the neighbours of `c` and reads the
-// patterns of the empty ones again.
-inline void update_lines(position& pos, int32_t c, uint32_t code) {
-    for (int32_t d = 0; d < 4; ++d) {
-        const int32_t step = direction_step[d];
-        for (int32_t k = 1; k <= 5; ++k) {
-            const int32_t after = c + k * step;   // sees c at offset -k
-            const int32_t before = c - k * step;  // sees c at offset +k
-            const uint32_t shift_after = 2 * static_cast<uint32_t>(slot_of(-k));
-            const uint32_t shift_before = 2 * static_cast<uint32_t>(slot_of(k));
-            pos.cells[after].key[d] |= code << shift_after;
-            pos.cells[before].key[d] |= code << shift_before;
-            // Under rule 0 no pattern reads the cells five away: only an
-            // overline, which is five there, would.
-            if (k == 5 && pos.rule == 0) continue;
-            if (pos.stone[after] == empty_stone) reread(pos, after, d);
-            if (pos.stone[before] == empty_stone) reread(pos, before, d);
+    // Writes `code` into the line codes of the neighbours of `c` and reads
+    // the patterns of the empty ones again.
+    void run(int32_t c, uint32_t code) {
+        const uint8_t* stone = pos_.stone.data();
+        for (int32_t d = 0; d < 4; ++d) {
+            const int32_t step = direction_step[d];
+            for (int32_t k = 1; k <= 5; ++k) {
+                const int32_t after = c + k * step;   // sees c at offset -k
+                const int32_t before = c - k * step;  // sees c at offset +k
+                cells_[after].key[d] |= code << (2 * static_cast<uint32_t>(slot_of(-k)));
+                cells_[before].key[d] |= code << (2 * static_cast<uint32_t>(slot_of(k)));
+                // Under rule 0 no pattern reads the cells five away: only an
+                // overline, which is five there, would.
+                if (k == 5 && rule == 0) continue;
+                if (stone[after] == empty_stone) reread(after, d);
+                if (stone[before] == empty_stone) reread(before, d);
+            }
         }
     }
-}
+
+    ~line_update() {
+        pos_.undo_top += static_cast<int32_t>(log_ - log_start_);
+        pos_.class_count = class_count_;
+        for (int32_t side = 0; side < 2; ++side) {
+            pos_.value_sum[side] += value_change_[side];
+            pos_.waiting_sum[side] += waiting_change_[side];
+        }
+    }
+
+    line_update(const line_update&) = delete;
+    line_update& operator=(const line_update&) = delete;
+
+   private:
+    // Reads the patterns of the empty cell `c` along `d` again, after its
+    // line code changed; a cell whose patterns change is logged as it stood
+    // and takes the facts of its new ones.
+    void reread(int32_t c, int32_t d) {
+        constexpr uint32_t shift = rule == 0 ? 2 : 0;
+        constexpr uint32_t mask = rule == 0 ? 0xffff : line_key_count - 1;
+        cell_state& s = cells_[c];
+        const pattern_pair pp = line_[(s.key[d] >> shift) & mask];
+        const uint32_t at = 4 * static_cast<uint32_t>(d);
+        const uint32_t keep = ~(15u << at);
+        const auto code0 =
+            static_cast<pattern_code>((s.code[0] & keep) | (uint32_t{pp.side[0]} << at));
+        const auto code1 =
+            static_cast<pattern_code>((s.code[1] & keep) | (uint32_t{pp.side[1]} << at));
+        if (code0 == s.code[0] && code1 == s.code[1]) return;
+        *log_++ = saved_cell{static_cast<int16_t>(c), s.cls, s.code, s.value, s.waiting};
+        if (code0 != s.code[0]) {
+            s.code[0] = code0;
+            take_facts(c, s, 0, facts_[0][code0]);
+        }
+        if (code1 != s.code[1]) {
+            s.code[1] = code1;
+            take_facts(c, s, 1, facts_[1][code1]);
+        }
+    }
+
+    void take_facts(int32_t c, cell_state& s, int32_t side, const code_facts f) {
+        if (f.cls != s.cls[side]) {
+            --class_count_[side][s.cls[side]];
+            ++class_count_[side][f.cls];
+            set_four_bit(pos_, side, c, makes_four(f.cls));
+            s.cls[side] = f.cls;
+        }
+        value_change_[side] += f.value - s.value[side];
+        waiting_change_[side] += f.waiting - s.waiting[side];
+        s.value[side] = f.value;
+        s.waiting[side] = f.waiting;
+        if (rule == renju_rule && side == 0) set_bit(pos_.unsettled, c, f.unsettled != 0);
+    }
+
+    position& pos_;
+    cell_state* cells_;
+    const pattern_pair* line_;
+    std::array<const code_facts*, 2> facts_;
+    saved_cell* log_;
+    saved_cell* log_start_;
+    std::array<std::array<int16_t, class_kinds>, 2> class_count_;
+    std::array<int32_t, 2> value_change_ = {0, 0};
+    std::array<int32_t, 2> waiting_change_ = {0, 0};
+};
 
 void put(position& pos, int32_t c, int32_t side) {
     pos.undo_log[static_cast<std::size_t>(pos.undo_top++)] = saved_of(pos, c);
@@ -188,7 +244,13 @@ void put(position& pos, int32_t c, int32_t side) {
     pos.stone[c] = stone_of(side);
     pos.hash ^= keys().stone[side][c];
     ++pos.stone_total;
-    update_lines(pos, c, stone_of(side));
+    if (pos.rule == 0) {
+        line_update<0>(pos).run(c, stone_of(side));
+    } else if (pos.rule == renju_rule) {
+        line_update<renju_rule>(pos).run(c, stone_of(side));
+    } else {
+        line_update<1>(pos).run(c, stone_of(side));
+    }
     for (int32_t dx = -2; dx <= 2; ++dx) {
         for (int32_t dy = -2; dy <= 2; ++dy)
             ++pos.near[c + dx * stride + dy];
