@@ -1,6 +1,7 @@
 #include "strong/position.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "strong/evaluation.h"
 #include "strong/forbidden.h"
@@ -71,18 +72,19 @@ inline void refresh_side(position& pos, int32_t c, int32_t side) {
     if (side == 0 && pos.rule == renju_rule) set_bit(pos.unsettled, c, f.unsettled != 0);
 }
 
-inline saved_cell saved_of(const position& pos, int32_t c) {
-    const cell_state& s = pos.cells[c];
-    return saved_cell{static_cast<int16_t>(c), s.cls, s.code, s.value, s.waiting};
+inline saved_cell saved_of(const cell_state& s, int32_t c) {
+    saved_cell r;
+    std::memcpy(&r, reinterpret_cast<const char*>(&s) + offsetof(cell_state, code), sizeof r);
+    r.c = static_cast<int16_t>(c);
+    return r;
 }
 
-// Puts a cell's record back.
+inline saved_cell saved_of(const position& pos, int32_t c) { return saved_of(pos.cells[c], c); }
+
+// Puts a cell's record back (its spare bytes take the cell's number).
 inline void restore(position& pos, const saved_cell& r) {
-    cell_state& s = pos.cells[r.c];
-    s.cls = r.cls;
-    s.code = r.code;
-    s.value = r.value;
-    s.waiting = r.waiting;
+    std::memcpy(reinterpret_cast<char*>(&pos.cells[r.c]) + offsetof(cell_state, code), &r,
+                sizeof r);
 }
 
 // Reads every unsettled cell of black's from the stones (renju), keeping
@@ -202,7 +204,7 @@ class line_update {
         const auto code1 =
             static_cast<pattern_code>((s.code[1] & keep) | (uint32_t{pp.side[1]} << at));
         if (code0 == s.code[0] && code1 == s.code[1]) return;
-        *log_++ = saved_cell{static_cast<int16_t>(c), s.cls, s.code, s.value, s.waiting};
+        *log_++ = saved_of(s, c);
         if (code0 != s.code[0]) {
             s.code[0] = code0;
             take_facts(c, s, 0, facts_[0][code0]);
@@ -358,6 +360,7 @@ void set_empty(position& pos, int32_t size, int32_t rule, game_phase phase) {
     }
     for (int32_t c = 0; c < padded_cells; ++c) {
         pos.cells[c].cls = {c_none, c_none};
+        pos.cells[c].spare = 0;
         pos.cells[c].value = {0, 0};
         pos.cells[c].waiting = {0, 0};
         pos.cells[c].code = {0, 0};

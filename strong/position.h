@@ -43,6 +43,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,19 +64,25 @@ struct alignas(32) cell_state {
     std::array<int16_t, 2> value;
     std::array<int16_t, 2> waiting;
     std::array<uint8_t, 2> cls;
+    int16_t spare;  // the record's last bytes; a saved record keeps its cell there
 };
 
 // The cells a stone rewrites: its own and five a side on each line.
 constexpr int32_t cells_per_stone = 1 + 4 * 2 * 5;
 
-// A cell's record without its line codes, as it stood before a change.
-struct saved_cell {
-    int16_t c;
-    std::array<uint8_t, 2> cls;
+// A cell's record without its line codes, as it stood before a change:
+// the last sixteen bytes of its cell_state, laid out as they are there, so
+// that they are saved and put back in one move.
+struct alignas(16) saved_cell {
     std::array<pattern_code, 2> code;
     std::array<int16_t, 2> value;
     std::array<int16_t, 2> waiting;
+    std::array<uint8_t, 2> cls;
+    int16_t c;
 };
+static_assert(sizeof(saved_cell) == 16 && offsetof(cell_state, code) == 16 &&
+                  offsetof(cell_state, spare) == 30 && sizeof(cell_state) == 32,
+              "a saved record is the last sixteen bytes of a cell's");
 
 // The position's totals over its cells, as they stood before a move.
 struct saved_counts {
