@@ -114,6 +114,21 @@ void settle(position& pos, bool logged) {
     }
 }
 
+// Adds `n` (1 or -1) to the near counts of the 5 x 5 square around `c`, a
+// row of five at a time in one word: a count stays within a byte (at most
+// 25, never below 0), so no carry crosses into its neighbour's.
+inline void add_near(position& pos, int32_t c, int32_t n) {
+    constexpr uint64_t five_ones = 0x0000000101010101ULL;
+    const uint64_t step = n > 0 ? five_ones : ~five_ones + 1;  // minus five_ones
+    for (int32_t dx = -2; dx <= 2; ++dx) {
+        uint8_t* row = pos.near.data() + c + dx * stride - 2;
+        uint64_t word;
+        std::memcpy(&word, row, sizeof word);
+        word += step;
+        std::memcpy(row, &word, sizeof word);
+    }
+}
+
 // Takes an empty cell out of the counts, as it is occupied.
 inline void vacate_counts(position& pos, int32_t c) {
     for (int32_t side = 0; side < 2; ++side) {
@@ -253,10 +268,7 @@ void put(position& pos, int32_t c, int32_t side) {
     } else {
         line_update<1>(pos).run(c, stone_of(side));
     }
-    for (int32_t dx = -2; dx <= 2; ++dx) {
-        for (int32_t dy = -2; dy <= 2; ++dy)
-            ++pos.near[c + dx * stride + dy];
-    }
+    add_near(pos, c, 1);
 }
 
 // Keeps the totals a stone will change, and where its records will start.
@@ -276,10 +288,7 @@ void take(position& pos, int32_t c) {
     pos.stone[c] = empty_stone;
     pos.hash ^= keys().stone[side][c];
     --pos.stone_total;
-    for (int32_t dx = -2; dx <= 2; ++dx) {
-        for (int32_t dy = -2; dy <= 2; ++dy)
-            --pos.near[c + dx * stride + dy];
-    }
+    add_near(pos, c, -1);
     for (int32_t d = 0; d < 4; ++d) {
         const int32_t step = direction_step[d];
         for (int32_t k = 1; k <= 5; ++k) {
