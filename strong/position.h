@@ -13,8 +13,6 @@
 //     key        per direction: the line code (strong/patterns.h)
 //     code       per side: the four patterns (pattern_code); exact for empty
 //                cells only (an occupied cell's are put back when it is freed)
-//     counted    per side: the code that cls, value and the sums were last
-//                taken from (0 for an occupied cell)
 //     value      per side: the worth of an empty cell to the side to
 //                move (evaluation and move ordering)
 //     waiting    per side: the same to the side waiting
@@ -29,9 +27,11 @@
 //   hash         Zobrist key of the stones and the side to move
 //   stone_total  stones on the board
 //   moves        the cells played since the position was set, in order
-//   undo_log     per move played, the records of the cells its stone
-//                rewrote as they stood before it, and counts_log the sums,
-//                counts and four bits: undo puts them back
+//   undo_log     the records of the cells whose patterns the stones played
+//                changed, as they stood before (line codes aside: undo
+//                takes the stone out of those), undo_start per move where
+//                its records start, and counts_log the sums, counts and
+//                four bits before it: undo puts them back
 //   unsettled    renju only: a bit per cell (as four_cells) for black's
 //                empty cells of two open threes or more that the lines do
 //                not decide; after every stone the position reads each
@@ -43,6 +43,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -57,22 +58,31 @@ constexpr int32_t max_moves = board_cells;
 
 // What the position keeps of one cell beside its stone and line codes, in
 // one record, so that a stone's update touches one cache line a cell.
-struct cell_state {
+struct alignas(32) cell_state {
     std::array<line_key, 4> key;
     std::array<pattern_code, 2> code;
-    std::array<pattern_code, 2> counted;
     std::array<int16_t, 2> value;
     std::array<int16_t, 2> waiting;
     std::array<uint8_t, 2> cls;
+    int16_t spare;  // the record's last bytes; a saved record keeps its cell there
 };
 
 // The cells a stone rewrites: its own and five a side on each line.
 constexpr int32_t cells_per_stone = 1 + 4 * 2 * 5;
 
-struct saved_cell {
-    int32_t c;
-    cell_state state;
+// A cell's record without its line codes, as it stood before a change:
+// the last sixteen bytes of its cell_state, laid out as they are there, so
+// that they are saved and put back in one move.
+struct alignas(16) saved_cell {
+    std::array<pattern_code, 2> code;
+    std::array<int16_t, 2> value;
+    std::array<int16_t, 2> waiting;
+    std::array<uint8_t, 2> cls;
+    int16_t c;
 };
+static_assert(sizeof(saved_cell) == 16 && offsetof(cell_state, code) == 16 &&
+                  offsetof(cell_state, spare) == 30 && sizeof(cell_state) == 32,
+              "a saved record is the last sixteen bytes of a cell's");
 
 // The position's totals over its cells, as they stood before a move.
 struct saved_counts {
@@ -102,6 +112,8 @@ struct position {
     std::array<uint8_t, padded_cells> near;
     std::array<int16_t, max_moves> moves;
     std::array<saved_cell, max_moves * cells_per_stone> undo_log;
+    int32_t undo_top = 0;
+    std::array<int32_t, max_moves> undo_start;
     std::array<saved_counts, max_moves> counts_log;
     std::array<uint64_t, cell_words> unsettled;
     std::vector<saved_cell> settle_log;
