@@ -4,6 +4,16 @@
 
 namespace mavik {
 
+clock_part clock_part_of(double time_left, int32_t stones) {
+    const double reserve = std::min(time_left * match_reserve_share, match_reserve_most_seconds) +
+                           match_reserve_fixed_seconds;
+    const double usable_ms = std::max(0.0, (time_left - reserve) * 1000.0);
+    const int32_t moves_to_go = std::max(moves_to_go_least, moves_to_go_first - stones / 4);
+    return clock_part{static_cast<int64_t>(usable_ms / moves_to_go),
+                      static_cast<int64_t>(std::min(usable_ms / match_stop_fraction,
+                                                    usable_ms * match_stop_targets / moves_to_go))};
+}
+
 move_plan plan_move(double timeout_turn, double timeout_match, double time_left, int32_t stones) {
     move_plan plan{no_time_limit, no_time_limit};
     if (timeout_turn > 0) {
@@ -14,16 +24,9 @@ move_plan plan_move(double timeout_turn, double timeout_match, double time_left,
         plan = move_plan{stop, stop};
     }
     if (has_match_clock(timeout_match, time_left)) {
-        const double reserve =
-            std::min(time_left * match_reserve_share, match_reserve_most_seconds) +
-            match_reserve_fixed_seconds;
-        const double usable_ms = std::max(0.0, (time_left - reserve) * 1000.0);
-        const int32_t moves_to_go = std::max(moves_to_go_least, moves_to_go_first - stones / 4);
-        const int64_t target = static_cast<int64_t>(usable_ms / moves_to_go);
-        const int64_t stop = static_cast<int64_t>(std::min(
-            usable_ms / match_stop_fraction, usable_ms * match_stop_targets / moves_to_go));
-        plan.target = std::min(plan.target, target);
-        plan.stop = std::min(plan.stop, stop);
+        const clock_part part = clock_part_of(time_left, stones);
+        plan.target = std::min(plan.target, part.share);
+        plan.stop = std::min(plan.stop, part.stop);
     }
     plan.target = std::min(plan.target, plan.stop);
     return plan;

@@ -39,6 +39,17 @@ struct move_plan {
     int64_t stop;
 };
 
+// A move's part of the match clock (milliseconds): the usable time (the
+// clock less its reserve) over the moves a game with `stones` on the board
+// may still need, and the stop, a few such shares but at most a fifth of
+// the usable time.
+struct clock_part {
+    int64_t share;
+    int64_t stop;
+};
+
+clock_part clock_part_of(double time_left, int32_t stones);
+
 // Times in seconds, as the settings record holds them; timeout_turn <= 0
 // sets no limit per move, timeout_match <= 0 no match clock.
 move_plan plan_move(double timeout_turn, double timeout_match, double time_left, int32_t stones);

@@ -16,15 +16,10 @@ time_plan plan_strong_move(double timeout_turn, double timeout_match, double tim
     }
     int64_t clock_optimum = no_time_limit;
     if (has_match_clock(timeout_match, time_left)) {
-        const double reserve =
-            std::min(time_left * match_reserve_share, match_reserve_most_seconds) +
-            match_reserve_fixed_seconds;
-        const double usable_ms = std::max(0.0, (time_left - reserve) * 1000.0);
-        const int32_t moves_to_go = std::max(moves_to_go_least, moves_to_go_first - stones / 4);
-        clock_optimum = static_cast<int64_t>(usable_ms / moves_to_go);
-        const int64_t clock_deadline = static_cast<int64_t>(std::min(
-            usable_ms / match_stop_fraction, usable_ms * clock_maximum_shares / moves_to_go));
-        plan.deadline = std::min(plan.deadline, clock_deadline);
+        // The clock's share is the optimum when smaller, its stop the deadline.
+        const clock_part part = clock_part_of(time_left, stones);
+        clock_optimum = part.share;
+        plan.deadline = std::min(plan.deadline, part.stop);
     }
     if (plan.deadline == no_time_limit) return plan;
     plan.maximum = plan.deadline - std::min(plan.deadline / 8, check_reserve_most_ms);

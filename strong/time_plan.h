@@ -33,8 +33,6 @@ constexpr int64_t check_reserve_most_ms = 80;
 // Without a match clock the optimum is this share of the maximum; the
 // stability of the search moves it up to the maximum.
 constexpr double turn_optimum_share = 0.85;
-// A move of the match clock may take this many times its share.
-constexpr int32_t clock_maximum_shares = 3;
 
 struct time_plan {
     int64_t optimum;

@@ -23,8 +23,26 @@ const char* const init = "ERROR Board isn't initialized. Use: 'START size'";
 const char* const level0 = "MESSAGE Level...0";
 const char* const value = "MESSAGE Value...*";
 
+// Commands, what they write, and the rule settings after them.
+struct rule_step {
+    const char* input;
+    std::string out;
+    int32_t rule;
+    bool renju;
+};
+
 class settings_test : public engine_test {
    protected:
+    // Runs each step's commands in turn, checking what they wrote and left.
+    void run_rule_steps(const std::vector<rule_step>& steps) {
+        for (const rule_step& s : steps) {
+            out_.str("");
+            EXPECT_EQ(run_loop(s.input), 0) << s.input;
+            EXPECT_EQ(out(), s.out) << s.input;
+            EXPECT_EQ(settings.rule, s.rule) << s.input;
+            EXPECT_EQ(settings.renju, s.renju) << s.input;
+        }
+    }
     // Runs the command loop on `input` here, so the records can be read after
     // it; only for input whose searches are quick.
     int run_loop(const std::string& input) {
@@ -135,13 +153,7 @@ TEST_F(settings_test, rule_switches_both_ways) {
 // Renju is the strong search's alone: the other searches refuse it, and
 // leaving the strong search leaves it, back to the rule they last had.
 TEST_F(settings_test, renju_is_played_by_the_strong_search_only) {
-    struct step {
-        const char* input;
-        const char* out;
-        int32_t rule;
-        bool renju;
-    };
-    const step steps[] = {
+    const std::vector<rule_step> steps = {
         {"INFO rule 4\n", "MESSAGE Unknown value '4' in key 'rule'\n", 1, false},
         {"INFO rule 0\nINFO deep_search 2\nINFO rule 4\n", "", 0, true},
         {"INFO deep_search 2\n", "", 0, true},
@@ -152,13 +164,7 @@ TEST_F(settings_test, renju_is_played_by_the_strong_search_only) {
          "MESSAGE Unknown value '3' in key 'rule'\n", 1, true},
         {"INFO deep_search 7\n", "MESSAGE Unknown value '7' in key 'deep_search'\n", 1, true},
     };
-    for (const step& s : steps) {
-        out_.str("");
-        EXPECT_EQ(run_loop(s.input), 0) << s.input;
-        EXPECT_EQ(out(), s.out) << s.input;
-        EXPECT_EQ(settings.rule, s.rule) << s.input;
-        EXPECT_EQ(settings.renju, s.renju) << s.input;
-    }
+    run_rule_steps(steps);
     reset_settings();
     EXPECT_FALSE(settings.renju);
 }
@@ -170,13 +176,7 @@ TEST_F(settings_test, renju_is_played_by_the_strong_search_only) {
 TEST_F(settings_test, refused_renju_is_kept_for_the_game) {
     const char* const refused = "MESSAGE Unknown value '4' in key 'rule'\n";
     const char* const applies = "MESSAGE Renju applies: the strong search plays rule 4\n";
-    struct step {
-        const char* input;
-        std::string out;
-        int32_t rule;
-        bool renju;
-    };
-    const step steps[] = {
+    const std::vector<rule_step> steps = {
         {"START 15\nINFO rule 4\nINFO deep_search 2\n", std::string("OK\n") + refused + applies, 1,
          true},
         {"INFO deep_search 0\nSTART 15\nINFO rule 4\nINFO deep_search 1\n",
@@ -191,13 +191,7 @@ TEST_F(settings_test, refused_renju_is_kept_for_the_game) {
         {"INFO deep_search 0\nINFO rule 4\nRESTART\nINFO deep_search 2\n",
          std::string(refused) + "OK\n", 0, false},
     };
-    for (const step& s : steps) {
-        out_.str("");
-        EXPECT_EQ(run_loop(s.input), 0) << s.input;
-        EXPECT_EQ(out(), s.out) << s.input;
-        EXPECT_EQ(settings.rule, s.rule) << s.input;
-        EXPECT_EQ(settings.renju, s.renju) << s.input;
-    }
+    run_rule_steps(steps);
 }
 
 TEST_F(settings_test, settings_survive_start_and_restart) {
