@@ -39,11 +39,11 @@ void record_depth(depth_history& history, bool move_changed, int32_t value_chang
 
 int64_t adjusted_optimum(const time_plan& plan, const depth_history& history) {
     if (plan.optimum == no_time_limit) return no_time_limit;
-    double factor = 1.0 + 0.4 * history.instability;
+    double factor = 1.0 + instability_share * history.instability;
     // A value falling by more than a steady amount: up to half as long again.
     if (history.value_drop > stable_value)
-        factor *= 1.0 + std::min(history.value_drop, 100) / 200.0;
-    if (history.stable_depths >= 3) factor *= 0.7;
+        factor *= 1.0 + std::min(history.value_drop, value_drop_most) / (2.0 * value_drop_most);
+    if (history.stable_depths >= steady_depths) factor *= steady_share;
     const int64_t optimum = static_cast<int64_t>(static_cast<double>(plan.optimum) * factor);
     return std::clamp<int64_t>(optimum, plan.optimum / 2, plan.maximum);
 }

@@ -4,8 +4,8 @@
 //
 // time_plan (milliseconds from the start of the move choice)
 //   optimum   what the move should take: a new depth starts only while the
-//             elapsed time is below a share of it, the share moved by how
-//             stable the search's choice is (adjusted_optimum)
+//             elapsed time is below it, as moved by how stable the search's
+//             choice is (adjusted_optimum)
 //   maximum   a running depth is stopped there
 //   deadline  the move is played by then: the check of the chosen move
 //             against the other side's threats runs between the maximum
@@ -63,6 +63,14 @@ struct depth_history {
 };
 
 constexpr int32_t stable_value = 15;
+// The optimum grows by instability_share for each change of the best move
+// (as weighed in instability) and by up to half again for a falling value,
+// in proportion to the fall up to value_drop_most; it shrinks to
+// steady_share of itself after steady_depths steady depths.
+constexpr double instability_share = 0.4;
+constexpr int32_t value_drop_most = 100;
+constexpr int32_t steady_depths = 3;
+constexpr double steady_share = 0.7;
 
 // Records a completed depth after the first.
 void record_depth(depth_history& history, bool move_changed, int32_t value_change);
