@@ -622,7 +622,22 @@ int32_t safe_move(searcher& s, root_state& root, int32_t chosen) {
 
 }  // namespace
 
+int32_t root_candidates(position& pos, int16_t* out, int32_t most) {
+    auto s = std::make_unique<searcher>();
+    s->pos = &pos;
+    root_state root;
+    generate(*s, root.list, 0, -1, true);
+    const int32_t n = std::min(root.list.n, most);
+    std::copy(root.list.cell.begin(), root.list.cell.begin() + n, out);
+    return n;
+}
+
 search_result search_position(position& pos, const search_limits& limits) {
+    return search_position(pos, limits, nullptr, 0);
+}
+
+search_result search_position(position& pos, const search_limits& limits, const int16_t* excluded,
+                              int32_t excluded_count) {
     auto s = std::make_unique<searcher>();
     s->pos = &pos;
     s->limits = limits;
@@ -650,6 +665,24 @@ search_result search_position(position& pos, const search_limits& limits) {
         }
         return search_result{fallback, loss_in(4), 0, 0};
     }
+    if (excluded_count > 0) {
+        const int16_t* excluded_end = excluded + excluded_count;
+        const auto left_out = [&](int32_t c) {
+            return std::find(excluded, excluded_end, c) != excluded_end;
+        };
+        int32_t kept = 0;
+        for (int32_t i = 0; i < root.list.n; ++i) {
+            if (left_out(root.list.cell[i])) continue;
+            root.list.cell[kept] = root.list.cell[i];
+            root.list.score[kept++] = root.list.score[i];
+        }
+        root.list.n = kept;
+        if (kept == 0) return search_result{-1, 0, 0, 0};
+    }
+    const auto at_root = [&](int32_t c) {
+        return std::find(root.list.cell.begin(), root.list.cell.begin() + root.list.n, c) !=
+               root.list.cell.begin() + root.list.n;
+    };
 
     // A win by threats found at the root is played at once.
     int32_t threat_plies = 0;
@@ -661,7 +694,7 @@ search_result search_position(position& pos, const search_limits& limits) {
         s->threats.node_limit = s->nodes + std::min<int64_t>(root_vct_nodes, limits.node_limit);
         threat_plies = find_vct(pos, s->threats, root_vct_threats);
     }
-    if (threat_plies > 0) {
+    if (threat_plies > 0 && (excluded_count == 0 || at_root(s->threats.line[0]))) {
         const int32_t move = s->threats.line[0];
         s->pv_length[0] = s->threats.line_length;
         for (int32_t i = 0; i < s->threats.line_length; ++i)
