@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -178,9 +179,13 @@ struct reader_state : std::streambuf {
 namespace {
 
 reader_state* active_reader = nullptr;
-// A reader still blocked in a read when its owner went: kept for the end
-// of the process.
-reader_state* left_reader = nullptr;
+
+// Readers still blocked in a read when their owners went: kept, with their
+// threads, for the end of the process.
+std::vector<reader_state*>& left_readers() {
+    static std::vector<reader_state*>* const left = new std::vector<reader_state*>;
+    return *left;
+}
 
 }  // namespace
 
@@ -218,7 +223,7 @@ input_reader::~input_reader() {
         delete state_;
     } else {
         state_->detach();
-        left_reader = state_;
+        left_readers().push_back(state_);
     }
 }
 

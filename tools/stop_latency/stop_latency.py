@@ -63,6 +63,13 @@ def one_try(engine, name, rule, rows, pause, stop_line):
     proc.stdin.write((setup + block).encode())
     proc.stdin.flush()
     time.sleep(pause)
+    # A move already written (a forced win found at once) is no test of
+    # the stop.
+    early, _ = read_move(proc, time.monotonic() + 0.001)
+    if early is not None:
+        proc.kill()
+        proc.wait()
+        return None, early, True, 1
     sent = time.monotonic()
     proc.stdin.write((stop_line + "\n").encode())
     proc.stdin.flush()
@@ -96,6 +103,9 @@ def main():
         for pause in pauses:
             ms, move, legal, status = one_try(args.engine, name, rule, rows, pause,
                                               "END" if args.end else "yxstop")
+            if ms is None:
+                print("%-26s pause %4.1f s  moved before the stop (%s)" % (name, pause, move))
+                continue
             tries += 1
             worst = max(worst, ms)
             ok = legal and status == 1
