@@ -128,7 +128,7 @@ void set_watch_best(searcher& s, int32_t move, int32_t value) {
 
 // The look at the stop from outside (honoured once the first iteration
 // is done) and at the watch's tick.
-void poll_watch(searcher& s) {
+[[gnu::noinline]] void poll_watch(searcher& s) {
     s.next_poll = s.nodes + watch_poll_nodes;
     if (s.stoppable && search_stop_requested()) s.stop = true;
     if (s.watched && watch.tick_ms > 0) {
@@ -141,7 +141,8 @@ void poll_watch(searcher& s) {
 }
 
 void check_stop(searcher& s) {
-    if (s.nodes >= s.next_poll) poll_watch(s);
+    if (s.nodes >= s.next_poll) [[unlikely]]
+        poll_watch(s);
     if (!s.stoppable) return;
     if (s.nodes >= s.limits.node_limit) s.stop = true;
     if (s.limits.stop_tick != no_deadline && s.nodes >= s.next_clock_check) {
