@@ -336,12 +336,21 @@ bool parse_cell(const std::string& line, cell& c) {
 
 constexpr std::size_t list_line_capacity = 64;
 
+// A line of a list; the end of input inside a list ends the engine, as it
+// does inside BOARD.
+std::string read_list_line() {
+    bool ended = false;
+    std::string line = read_rest_of_line(list_line_capacity, &ended);
+    if (ended && !is_done(line)) stop_engine(0);
+    return line;
+}
+
 // The cells of a list, in order; lines that name no cell of the board are
 // passed over.
 int32_t read_cell_list(std::array<cell, board_cells>& out) {
     int32_t n = 0;
     for (;;) {
-        const std::string line = read_rest_of_line(list_line_capacity);
+        const std::string line = read_list_line();
         if (is_done(line)) return n;
         cell c{};
         if (!parse_cell(line, c) || c.x < 0 || c.x >= game.board_size || c.y < 0 ||
@@ -663,7 +672,7 @@ int32_t quiet_line() {
 int32_t quiet_list() {
     discard_line();
     for (;;) {
-        if (is_done(read_rest_of_line(list_line_capacity))) return 0;
+        if (is_done(read_list_line())) return 0;
     }
 }
 
