@@ -430,10 +430,16 @@ bool read_count(const char* what, int32_t least, int32_t& n) {
     return true;
 }
 
-void play_move(cell m) {
-    place_stone(m.x, m.y, game.engine_stone);
+// The engine's move for `player`, placed and written; the engine then plays
+// that side, so a TURN after it is the other side's stone.
+void play_move(cell m, int32_t player) {
+    place_stone(m.x, m.y, player);
+    game.engine_stone = player;
+    game.game_phase = player == 1 ? 2 : 3;
     write_out("%d,%d\n", m.x, m.y);
 }
+
+int32_t game_side_to_move() { return side_to_move(game.board, game.board_size); }
 
 int32_t cmd_yxnbest() {
     int32_t n = 0;
@@ -441,8 +447,8 @@ int32_t cmd_yxnbest() {
     n = std::min(n, most_nbest);
     const thinking_scope thinking;
     std::array<valued_move, most_nbest> moves{};
-    const int32_t found =
-        best_moves(game_grid(), game.engine_stone, n, settings.nbestsym == 1, moves.data());
+    const int32_t player = game_side_to_move();
+    const int32_t found = best_moves(game_grid(), player, n, settings.nbestsym == 1, moves.data());
     for (int32_t i = 0; i < found; ++i) {
         write_out("MESSAGE NBEST %d %d,%d %d\n", i + 1, moves[i].move.x, moves[i].move.y,
                   moves[i].value);
@@ -451,7 +457,7 @@ int32_t cmd_yxnbest() {
         write_out("ERROR None move!\n");
         return -1;
     }
-    play_move(moves[0].move);
+    play_move(moves[0].move, player);
     return 0;
 }
 
@@ -465,18 +471,16 @@ int32_t balance_command(bool two) {
     if (!position_ready()) return -1;
     const thinking_scope thinking;
     const grid g = game_grid();
-    const balanced b = two ? balance_two(g, game.engine_stone, bias, 1, any_cell, 0)
-                           : balance_one(g, game.engine_stone, bias, 1, any_cell, 0);
+    const int32_t player = game_side_to_move();
+    const balanced b = two ? balance_two(g, player, bias, 1, any_cell, 0)
+                           : balance_one(g, player, bias, 1, any_cell, 0);
     if (!b.found) {
         write_out("ERROR None move!\n");
         return -1;
     }
     write_out("MESSAGE BALANCE value %d\n", b.value);
-    play_move(b.first);
-    if (two) {
-        place_stone(b.second.x, b.second.y, -game.engine_stone);
-        write_out("%d,%d\n", b.second.x, b.second.y);
-    }
+    play_move(b.first, player);
+    if (two) play_move(b.second, -player);
     return 0;
 }
 

@@ -41,7 +41,11 @@ int32_t board_block(bool reply) {
             // always followed by a word here.
             const std::string word = read_word(terminator_capacity);
             if (c == 'D' ? word == "ONE" : word == "one") {
-                if (game.move_count % 2 != 0) {
+                // BOARD: the engine plays the side to move. yxboard leaves
+                // that side to the other player, so that a TURN after it
+                // places the stone of the side to move.
+                const bool white_to_move = game.move_count % 2 != 0;
+                if (white_to_move == reply) {
                     game.engine_stone = -1;
                     game.game_phase = 3;
                 } else {

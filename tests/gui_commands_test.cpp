@@ -65,6 +65,16 @@ const stream_case stream_cases[] = {
       "UNKNOWN command '8,8,2'", "UNKNOWN command '8,7,1'", "UNKNOWN command '6,7,2'",
       "UNKNOWN command '9,6,1'", "UNKNOWN command '10,5,2'", "UNKNOWN command '7,9,1'",
       "UNKNOWN command '6,9,2'", "UNKNOWN command 'done'", "UNKNOWN command 'yxshowforbid'"}},
+    {"a_turn_after_yxboard_is_the_stone_of_the_side_to_move",
+     // White blocks one end of black's four; black, the engine, makes five
+     // at the other.
+     "start 15 15\nyxboard\n7,7,1\n0,0,2\n7,8,1\n0,14,2\n7,9,1\n14,0,2\n7,10,1\ndone\n"
+     "turn 7,11\n",
+     {"OK", "7,6"},
+     {"UNKNOWN command 'start'", "UNKNOWN command 'yxboard'", "UNKNOWN command '7,7,1'",
+      "UNKNOWN command '0,0,2'", "UNKNOWN command '7,8,1'", "UNKNOWN command '0,14,2'",
+      "UNKNOWN command '7,9,1'", "UNKNOWN command '14,0,2'", "UNKNOWN command '7,10,1'",
+      "UNKNOWN command 'done'", "UNKNOWN command 'turn'"}},
     {"lower_case_board_and_done_ask_for_a_move",
      "start 15 15\nboard\n7,7,1\n8,8,2\ndone\n",
      {"OK", "<move>"},
