@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "strong/trans_table.h"
 #include "test_support.h"
 
 using namespace mavik;
@@ -480,6 +481,31 @@ TEST(gui_realtime, lines_come_only_after_show_detail_1) {
         if (line.rfind("MESSAGE REALTIME ", 0) != 0) filtered += line + "\n";
     }
     EXPECT_EQ(without_depth_times(filtered), without_depth_times(quiet.out));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// hash_size bounds the strong search's table beside max_memory.
+
+namespace {
+
+int64_t table_bytes_after(const std::string& keys) {
+    run_commands(strong + keys + "START 15\nBOARD\n7,7,1\n8,8,2\nDONE\n");
+    return static_cast<int64_t>(strong::table.bucket_count * sizeof(strong::tt_bucket));
+}
+
+TEST(gui_hash_size, bounds_the_table_and_the_smaller_bound_holds) {
+    constexpr int64_t mib = int64_t{1} << 20;
+    EXPECT_EQ(table_bytes_after(""), strong::table_bytes_for(0));
+    EXPECT_EQ(table_bytes_after("INFO hash_size 65536\n"), strong::table_bytes_for(64 * mib));
+    EXPECT_EQ(table_bytes_after("INFO hash_size 65536\nINFO max_memory 41943040\n"),
+              strong::table_bytes_for(40 * mib));
+    EXPECT_EQ(table_bytes_after("INFO max_memory 134217728\nINFO hash_size 65536\n"),
+              strong::table_bytes_for(64 * mib));
+    EXPECT_EQ(table_bytes_after("INFO hash_size 65536\nINFO hash_size 0\n"),
+              strong::table_bytes_for(0));
+    EXPECT_LT(strong::table_bytes_for(64 * mib), strong::table_bytes_for(0));
 }
 
 }  // namespace
