@@ -100,7 +100,15 @@ void set_at_least(const char* key, int32_t& setting, int32_t least) {
     }
 }
 
-void set_hash_size(const char* key) { set_at_least(key, settings.hash_size, 0); }
+// Up to the largest the GUI offers (2^21 KB, as large as max_memory goes).
+void set_hash_size(const char* key) {
+    const int32_t v = read_value();
+    if (v >= 0 && v <= most_hash_size_kb) {
+        settings.hash_size = v;
+    } else {
+        report_unknown_value(key, v);
+    }
+}
 void set_show_detail(const char* key) { set_choice(key, settings.show_detail, 1); }
 void set_time_increment(const char* key) { set_at_least(key, settings.time_increment, 0); }
 void set_caution_factor(const char* key) { set_at_least(key, settings.caution_factor, 0); }

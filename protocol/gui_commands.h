@@ -35,11 +35,13 @@
 #include <string>
 
 #include "protocol/command_loop.h"
+#include "protocol/game_settings.h"
 
 namespace mavik {
 
 // The largest hash_size the GUI is offered, as a power of two of KB.
 constexpr int32_t most_hash_size_log2 = 21;
+static_assert(most_hash_size_kb == int32_t{1} << most_hash_size_log2);
 constexpr int32_t most_search_threads = 1;
 
 // The GUI command for `word`, or nullptr.

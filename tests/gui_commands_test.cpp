@@ -145,9 +145,11 @@ const stream_case stream_cases[] = {
      {"UNKNOWN command 'info'", "UNKNOWN command 'info'", "UNKNOWN command 'info'",
       "UNKNOWN command 'info'"}},
     {"malformed_gui_key_values_are_reported",
-     "INFO hash_size -1\nINFO show_detail 2\nINFO pondering 5\nINFO thread_num 0\n"
+     "INFO hash_size -1\nINFO hash_size 2097153\nINFO show_detail 2\nINFO pondering 5\nINFO "
+     "thread_num 0\n"
      "INFO caution_factor x\nINFO usedatabase 2\nINFO thread_split_depth -3\n",
      {"MESSAGE Unknown value '-1' in key 'hash_size'",
+      "MESSAGE Unknown value '2097153' in key 'hash_size'",
       "MESSAGE Unknown value '2' in key 'show_detail'",
       "MESSAGE Unknown value '5' in key 'pondering'",
       "MESSAGE Unknown value '0' in key 'thread_num'", "ERROR i/o value",
@@ -155,6 +157,7 @@ const stream_case stream_cases[] = {
       "MESSAGE Unknown value '2' in key 'usedatabase'",
       "MESSAGE Unknown value '-3' in key 'thread_split_depth'"},
      {"MESSAGE Unknown value '-1' in key 'hash_size'",
+      "MESSAGE Unknown value '2097153' in key 'hash_size'",
       "MESSAGE Unknown value '2' in key 'show_detail'",
       "MESSAGE Unknown value '5' in key 'pondering'",
       "MESSAGE Unknown value '0' in key 'thread_num'", "ERROR i/o value",
