@@ -239,14 +239,14 @@ balanced balance_one(const grid& g, int32_t player, int32_t bias, int32_t share,
     std::array<cell, balance_candidates> moves{};
     const int32_t n = candidates(g, player, balance_candidates, allowed, order, moves.data());
     balanced best;
-    int32_t best_distance = 0;
+    int64_t best_distance = 0;
     for (int32_t i = 0; i < n; ++i) {
         grid next = g;
         next[cell_index(moves[i].x, moves[i].y)] = player;
         int32_t value = 0;
         if (!value_on(next, -player, share * n, value)) continue;
         const int32_t mine = -value;
-        const int32_t distance = std::abs(mine - bias);
+        const int64_t distance = std::llabs(int64_t{mine} - bias);
         if (!best.found || distance < best_distance) {
             best = balanced{moves[i], cell{-1, -1}, mine, true};
             best_distance = distance;
@@ -264,7 +264,7 @@ balanced balance_two(const grid& g, int32_t player, int32_t bias, int32_t share,
     std::array<cell, balance_two_first> firsts{};
     const int32_t n = candidates(g, player, balance_two_first, allowed, order, firsts.data());
     balanced best;
-    int32_t best_distance = 0;
+    int64_t best_distance = 0;
     for (int32_t i = 0; i < n; ++i) {
         grid next = g;
         next[cell_index(firsts[i].x, firsts[i].y)] = player;
@@ -276,7 +276,7 @@ balanced balance_two(const grid& g, int32_t player, int32_t bias, int32_t share,
             after[cell_index(seconds[j].x, seconds[j].y)] = -player;
             int32_t value = 0;
             if (!value_on(after, player, share * n * m, value)) continue;
-            const int32_t distance = std::abs(value - bias);
+            const int64_t distance = std::llabs(int64_t{value} - bias);
             if (!best.found || distance < best_distance) {
                 best = balanced{firsts[i], seconds[j], value, true};
                 best_distance = distance;
@@ -605,7 +605,7 @@ int32_t cmd_yxsoosorvstep4() {
     const thinking_scope thinking;
     int32_t value = 0;
     const bool searched = value_on(g, n % 2 == 0 ? 1 : -1, 1, value);
-    const int32_t needed = (offers - 1) * clear_edge / 4;
+    const int32_t needed = (std::min(offers, most_nbest) - 1) * clear_edge / 4;
     write_out("MESSAGE SOOSORV SWAP2 %s\n", searched && value < needed ? "YES" : "NO");
     return 0;
 }

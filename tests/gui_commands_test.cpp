@@ -337,6 +337,23 @@ TEST(gui_balance, balance_one_plays_one_move_and_balance_two_two) {
     EXPECT_FALSE(a == b);
 }
 
+TEST(gui_balance, extreme_targets_and_counts_are_answered) {
+    for (const char* target : {"-2147483648", "2147483647"}) {
+        const engine_run run = run_commands(strong + middle_game + "yxbalanceone " + target + "\n");
+        const std::vector<std::string> lines = answers(run.out);
+        ASSERT_EQ(lines.size(), 3u) << run.out;
+        EXPECT_TRUE(free_on_15(move_of(lines[2]), middle_game_stones)) << lines[2];
+    }
+    const engine_run run = run_commands(strong +
+                                        "start 15 15\nyxsoosorvstep4 2147483647\n7,7\n8,8\n"
+                                        "7,9\n6,8\ndone\nyxsoosorvstep5 2147483647\n7,7\n8,8\n"
+                                        "7,9\n6,8\ndone\n");
+    const std::vector<std::string> lines = answers(run.out);
+    ASSERT_GE(lines.size(), 3u) << run.out;
+    EXPECT_TRUE(lines[1] == "MESSAGE SOOSORV SWAP2 YES" || lines[1] == "MESSAGE SOOSORV SWAP2 NO");
+    EXPECT_EQ(lines.back(), "MESSAGE SOOSORV MOVE5 DONE");
+}
+
 TEST(gui_swap2, step_one_places_three_stones_from_the_centre) {
     for (const char* size : {"15", "20"}) {
         const engine_run run =
