@@ -19,6 +19,7 @@
 #include "search/memory_bound.h"
 #include "search/search_budget.h"
 #include "search/trans_tree.h"
+#include "strong/search_watch.h"
 
 namespace mavik {
 
@@ -93,6 +94,8 @@ void reset_engine() {
     generator = generator_choice{};
     reset_node_pool();
     apply_memory_bound();  // the start search's, as at process start
+    strong::clear_search_stop();
+    strong::clear_watch_hook();
 }
 
 int run_engine(std::istream& in, std::ostream& out, std::ostream& err) {
