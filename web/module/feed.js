@@ -81,3 +81,74 @@ function mavikWithGrid(board, size, use) {
     _free(address);
   }
 }
+
+// Module.analyse(board, size, rule, limits, onReport): the strong search
+// thinks on the position of `board` (as for forbiddenPoints) under `rule`
+// (0 five or more, 1 exactly five, 4 renju) until a bound of `limits`
+// ({ nodes, timeMs, memoryBytes }, each 0 or absent for none) or its last
+// depth, and calls onReport(report) for every report it makes, as it makes
+// it; returns the last. The side to move is black when both sides have as
+// many stones, white when black has one more (limits.side, 1 or 2, says
+// otherwise). A report:
+//   { event: 'depth' (a depth completed) | 'partial' (the move changed
+//       part-way through a depth) | 'tick' (a running depth) | 'done',
+//     depth, value (for the side to move: the strong search's scale, a win
+//       in n plies 30000 - n), move: [x, y] or null, pv: [[x, y], ...],
+//     nodes, ms (since it began),
+//     outcome (on 'done'): 'limit' | 'complete' | 'decided' (no search:
+//       forced moves decided it) | 'over' (a five on the board, or no empty
+//       point) }
+// It leaves the game of Module.feed as it was.
+var mavikEvents = ['depth', 'partial', 'tick', 'done'];
+var mavikOutcomes = ['running', 'limit', 'complete', 'decided', 'over'];
+
+Module['analyse'] = function (board, size, rule, limits, onReport) {
+  limits = limits || {};
+  if (!Number.isInteger(size) || size < 15 || size > 20) throw new RangeError('the strong search plays on 15 to 20 lines');
+  if (rule !== 0 && rule !== 1 && rule !== 4) throw new RangeError('the rule is 0, 1 or 4');
+  var black = 0;
+  var white = 0;
+  for (var i = 0; i < board.length; ++i) {
+    if (board[i] === 1) ++black;
+    else if (board[i] === 2) ++white;
+  }
+  var side = limits.side;
+  if (side === undefined) {
+    if (black !== white && black !== white + 1) {
+      throw new RangeError('black has ' + black + ' stones and white ' + white + ': whose move is it?');
+    }
+    side = black === white ? 1 : 2;
+  } else if (side !== 1 && side !== 2) {
+    throw new RangeError('the side to move is 1 (black) or 2 (white)');
+  }
+  var bound = function (value, name) {
+    var number = value === undefined || value === null ? 0 : Number(value);
+    if (!(number >= 0) || !isFinite(number)) throw new RangeError(name + ' must be a number from 0');
+    return Math.floor(number);
+  };
+  var nodes = bound(limits.nodes, 'nodes');
+  var time = bound(limits.timeMs, 'timeMs');
+  var memory = bound(limits.memoryBytes, 'memoryBytes');
+  var last = null;
+  return mavikWithGrid(board, size, function (grid) {
+    Module['onAnalysisReport'] = function (event, depth, value, x, y, pv, nodeCount, ms, outcome) {
+      last = {
+        event: mavikEvents[event],
+        depth: depth,
+        value: value,
+        move: x >= 0 ? [x, y] : null,
+        pv: pv,
+        nodes: nodeCount,
+        ms: ms,
+        outcome: mavikOutcomes[outcome],
+      };
+      if (onReport) onReport(last);
+    };
+    try {
+      _mavik_analyse(grid, size, rule, side === 1 ? 1 : -1, nodes, time, memory);
+    } finally {
+      Module['onAnalysisReport'] = null;
+    }
+    return last;
+  });
+};

@@ -1,16 +1,36 @@
 // The WebAssembly module's entries: mavik_feed hands the engine command
 // text and returns what it wrote; mavik_forbidden tells whether black may
-// not play a point under renju, as the strong search reads it. feed.js wraps
-// them as Module.feed and Module.forbiddenPoints / Module.isForbidden for
+// not play a point under renju, as the strong search reads it; mavik_analyse
+// has the strong search think on a position and hands each of its reports to
+// JavaScript as it makes it (mavik_report, on the searching thread: a worker
+// posts them on at once). feed.js wraps them as Module.feed,
+// Module.forbiddenPoints / Module.isForbidden and Module.analyse for
 // JavaScript. The command loop runs on the module's own stack (set at link
 // time deep enough for the deepest forced line); there are no threads.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "strong/forbidden.h"
+#include "web/module/analysis.h"
 #include "web/module/engine_feed.h"
+
+// Hands a report to Module.onAnalysisReport (feed.js sets it for the length
+// of one analysis). `pv` holds `pv_length` cells as x, y pairs.
+EM_JS(void, mavik_report,
+      (int32_t event, int32_t depth, int32_t value, int32_t x, int32_t y, const int32_t* pv,
+       int32_t pv_length, double nodes, double elapsed_ms, int32_t outcome),
+      {
+          var listener = Module['onAnalysisReport'];
+          if (!listener) return;
+          var moves = [];
+          for (var i = 0; i < pv_length; ++i) {
+              moves.push([ HEAP32[(pv >> 2) + 2 * i], HEAP32[(pv >> 2) + 2 * i + 1] ]);
+          }
+          listener(event, depth, value, x, y, moves, nodes, elapsed_ms, outcome);
+      });
 
 namespace {
 
@@ -53,4 +73,38 @@ extern "C" EMSCRIPTEN_KEEPALIVE const feed_answer* mavik_feed(const char* text, 
 extern "C" EMSCRIPTEN_KEEPALIVE int32_t mavik_forbidden(const int32_t* grid, int32_t size,
                                                         int32_t x, int32_t y) {
     return mavik::strong::forbidden_on_grid(grid, size, x, y) ? 1 : 0;
+}
+
+namespace {
+
+void report_to_javascript(const mavik::analysis_report& report, void*) {
+    std::vector<int32_t> pv;
+    pv.reserve(report.pv.size() * 2);
+    for (const mavik::cell c : report.pv) {
+        pv.push_back(c.x);
+        pv.push_back(c.y);
+    }
+    mavik_report(static_cast<int32_t>(report.event), report.depth, report.value, report.move.x,
+                 report.move.y, pv.data(), static_cast<int32_t>(report.pv.size()),
+                 static_cast<double>(report.nodes), static_cast<double>(report.elapsed_ms),
+                 static_cast<int32_t>(report.outcome));
+}
+
+}  // namespace
+
+// Analyses the position of `grid` (a game grid, as for mavik_forbidden) with
+// `player` (+1 black, -1 white) to move, under `rule` (0, 1 or 4), bounded by
+// `nodes` and `time_ms` (0: no bound) with a table of at most `memory_bytes`
+// (0: the engine's default); every report goes to mavik_report, the last
+// when the analysis ends. The game's engine (mavik_feed) is left as it was,
+// but the strong search's table is shared with it: a module analyses or
+// plays, not both.
+extern "C" EMSCRIPTEN_KEEPALIVE void mavik_analyse(const int32_t* grid, int32_t size, int32_t rule,
+                                                   int32_t player, double nodes, double time_ms,
+                                                   double memory_bytes) {
+    mavik::analysis_limits limits;
+    limits.nodes = static_cast<int64_t>(nodes);
+    limits.time_ms = static_cast<int64_t>(time_ms);
+    limits.memory_bytes = static_cast<int64_t>(memory_bytes);
+    mavik::analyse_position(grid, size, rule, player, limits, report_to_javascript, nullptr);
 }
