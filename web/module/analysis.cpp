@@ -1,12 +1,9 @@
 #include "web/module/analysis.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <ostream>
-#include <sstream>
-#include <string>
-#include <string_view>
+#include <streambuf>
 
 #include "core/output.h"
 #include "search/clock.h"
@@ -14,6 +11,7 @@
 #include "strong/evaluation.h"
 #include "strong/position.h"
 #include "strong/search.h"
+#include "strong/search_watch.h"
 #include "strong/trans_table.h"
 
 namespace mavik {
@@ -53,12 +51,22 @@ int32_t one_ply_up(int32_t value) {
 }
 
 struct analysis_run {
-    analysis_hook hook = nullptr;
-    void* context = nullptr;
+    analysis_watcher watcher;
     int64_t start = 0;
     std::vector<cell> followed;  // the moves played without a search
     analysis_report last;        // the last report handed on
+    // The running depth's root moves in the search's order and their
+    // values; the lines the last completed depth left; the best move's line.
+    std::vector<cell> root_order;
+    std::vector<analysis_line> root_values;
+    std::vector<analysis_line> completed_lines;
+    analysis_line best;
+    cell completed_best{-1, -1};
+    std::vector<cell> completed_pv;
+    bool stop_asked = false;
 };
+
+bool same_cell(cell a, cell b) { return a.x == b.x && a.y == b.y; }
 
 void hand_on(analysis_run& run, analysis_report report) {
     if (!run.followed.empty()) {
@@ -66,74 +74,115 @@ void hand_on(analysis_run& run, analysis_report report) {
             report.value = one_ply_up(report.value);
         report.pv.insert(report.pv.begin(), run.followed.begin(), run.followed.end());
         report.move = run.followed.front();
+        report.lines.clear();
     }
     report.elapsed_ms = read_clock() - run.start;
     run.last = report;
-    if (run.hook != nullptr) run.hook(run.last, run.context);
+    if (run.watcher.report != nullptr) run.watcher.report(run.last, run.watcher.context);
 }
 
-// Reads the search's notice of a depth: "MESSAGE Depth d value v move x,y
-// nodes n time t ms[ partial][ win in n| loss in n] pv x,y ...".
-bool read_depth_line(std::string_view line, analysis_report& report) {
-    const std::string text(line);
-    int32_t depth = 0;
-    int32_t value = 0;
-    int32_t x = 0;
-    int32_t y = 0;
-    long long nodes = 0;
-    long long time = 0;
-    int used = 0;
-    if (std::sscanf(text.c_str(), "MESSAGE Depth %d value %d move %d,%d nodes %lld time %lld ms%n",
-                    &depth, &value, &x, &y, &nodes, &time, &used) != 6)
-        return false;
-    std::istringstream tail(text.substr(static_cast<std::size_t>(used)));
-    report = analysis_report{};
-    report.event = analysis_event::depth;
-    report.depth = depth;
-    report.value = value;
-    report.move = cell{x, y};
-    report.nodes = nodes;
-    std::string word;
-    bool in_pv = false;
-    while (tail >> word) {
-        if (in_pv) {
-            cell c{};
-            if (std::sscanf(word.c_str(), "%d,%d", &c.x, &c.y) == 2) report.pv.push_back(c);
-        } else if (word == "partial") {
-            report.event = analysis_event::partial;
-            // The partial line names the depth after the last completed.
-            report.depth = depth - 1;
-        } else if (word == "pv") {
-            in_pv = true;
-        }
+const analysis_line* value_of(const std::vector<analysis_line>& lines, cell move) {
+    for (const analysis_line& line : lines) {
+        if (same_cell(line.move, move)) return &line;
     }
-    if (report.pv.empty()) report.pv.push_back(report.move);
-    return true;
+    return nullptr;
 }
 
-// The search's output: every notice of a depth becomes a report as soon as
-// the search flushes it.
-class depth_notices : public std::stringbuf {
-   public:
-    explicit depth_notices(analysis_run& run) : run_(run) {}
+// The best line first, then the last completed depth's others.
+std::vector<analysis_line> lines_with_best(const analysis_run& run, const analysis_line& best) {
+    std::vector<analysis_line> lines;
+    if (best.move.x < 0) return lines;
+    lines.push_back(best);
+    for (const analysis_line& line : run.completed_lines) {
+        if (static_cast<int32_t>(lines.size()) >= analysis_lines_most) break;
+        if (!same_cell(line.move, best.move)) lines.push_back(line);
+    }
+    return lines;
+}
 
-   protected:
-    int sync() override {
-        std::string text = str();
-        std::size_t start = 0;
-        for (std::size_t end = text.find('\n'); end != std::string::npos;
-             end = text.find('\n', start)) {
+void on_watch(void* context, const strong::watch_report& r) {
+    analysis_run& run = *static_cast<analysis_run*>(context);
+    const cell best{r.best_x, r.best_y};
+    const cell move{r.move_x, r.move_y};
+    switch (r.event) {
+        case strong::watch_event::iteration_started:
+            run.root_order.clear();
+            run.root_values.clear();
+            break;
+        case strong::watch_event::root_move_started:
+            if (r.move_index == static_cast<int32_t>(run.root_order.size()))
+                run.root_order.push_back(move);
+            break;
+        case strong::watch_event::root_move_done:
+        case strong::watch_event::root_move_lost: {
+            // The move became the best if the watch's best is now it, at its
+            // value: then a value that is no bound is exact, else the move
+            // rose above the window; any other is at most its value.
+            const bool became_best = same_cell(best, move) && r.value == r.move_value;
+            analysis_line line{move, r.move_value, r.depth,
+                               r.move_exact  ? value_bound::exact
+                               : became_best ? value_bound::at_least
+                                             : value_bound::at_most};
+            if (became_best) run.best = line;
+            bool known = false;
+            for (analysis_line& seen : run.root_values) {
+                if (same_cell(seen.move, move)) {
+                    seen = line;
+                    known = true;
+                }
+            }
+            if (!known) run.root_values.push_back(line);
+            break;
+        }
+        case strong::watch_event::iteration_done:
+        case strong::watch_event::tick: {
+            const bool done = r.event == strong::watch_event::iteration_done;
             analysis_report report;
-            if (read_depth_line(std::string_view(text).substr(start, end - start), report))
-                hand_on(run_, report);
-            start = end + 1;
+            report.event = done ? analysis_event::depth : analysis_event::tick;
+            report.depth = done ? r.depth : std::max(r.depth - 1, 0);
+            if (!done) {
+                report.searching = r.depth;
+                report.root_index = r.move_index;
+                report.root_count = r.move_count;
+            }
+            report.value = r.value;
+            report.move = best;
+            for (int32_t i = 0; i < r.pv_length; ++i)
+                report.pv.push_back(cell{r.pv[i].x, r.pv[i].y});
+            if (report.pv.empty() && best.x >= 0) report.pv.push_back(best);
+            report.nodes = r.nodes;
+            if (done) {
+                run.best = analysis_line{best, r.value, r.depth, value_bound::exact};
+                run.completed_best = best;
+                run.completed_pv = report.pv;
+                run.completed_lines.clear();
+                for (const cell m : run.root_order) {
+                    const analysis_line* line = value_of(run.root_values, m);
+                    if (line != nullptr && !same_cell(m, best))
+                        run.completed_lines.push_back(*line);
+                }
+            } else if (!same_cell(run.best.move, best) || run.best.value != r.value) {
+                // The threat search's move at the root, before any depth.
+                run.best = analysis_line{best, r.value, report.depth, value_bound::exact};
+            }
+            report.lines = lines_with_best(run, run.best);
+            // A tick before the first depth has no move to tell.
+            if (best.x >= 0) hand_on(run, report);
+            break;
         }
-        str(text.substr(start));
-        return 0;
     }
+    if (!run.stop_asked && run.watcher.stop != nullptr && run.watcher.stop(run.watcher.context)) {
+        run.stop_asked = true;
+        strong::request_search_stop();
+    }
+}
 
-   private:
-    analysis_run& run_;
+// Output that goes nowhere: the search writes no notices here, and the
+// game's output is not the analysis's.
+class no_output : public std::streambuf {
+   protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
 analysis_report finish(analysis_run& run, analysis_report report, analysis_outcome outcome) {
@@ -162,10 +211,9 @@ bool has_winning_line(const int32_t* grid, int32_t size, int32_t rule) {
 }
 
 analysis_report analyse_position(const int32_t* grid, int32_t size, int32_t rule, int32_t player,
-                                 const analysis_limits& limits, analysis_hook hook, void* context) {
+                                 const analysis_limits& limits, const analysis_watcher& watcher) {
     analysis_run run;
-    run.hook = hook;
-    run.context = context;
+    run.watcher = watcher;
     run.start = read_clock();
     const int32_t strong_rule = rule == strong::renju_rule ? rule : rule == 0 ? 0 : 1;
     if (has_winning_line(grid, size, strong_rule))
@@ -179,13 +227,8 @@ analysis_report analyse_position(const int32_t* grid, int32_t size, int32_t rule
         run.followed.push_back(cell{strong::x_of(c), strong::y_of(c)});
         strong::play(pos, c);
     };
-    const auto undo_followed = [&] {
-        for (std::size_t i = 0; i < run.followed.size(); ++i)
-            strong::undo(pos);
-    };
     for (;;) {
         if (pos.stone_total >= size * size) {
-            undo_followed();
             return finish(
                 run, analysis_report{},
                 run.followed.empty() ? analysis_outcome::over : analysis_outcome::decided);
@@ -201,7 +244,7 @@ analysis_report analyse_position(const int32_t* grid, int32_t size, int32_t rule
             won.value = strong::win_in(1);
             won.move = cell{strong::x_of(five), strong::y_of(five)};
             won.pv = {won.move};
-            undo_followed();
+            won.lines = {analysis_line{won.move, won.value, 0, value_bound::exact}};
             return finish(run, won, analysis_outcome::decided);
         }
         const int32_t block = strong::find_five_point(pos, me ^ 1, -1);
@@ -214,8 +257,8 @@ analysis_report analyse_position(const int32_t* grid, int32_t size, int32_t rule
             if (any >= 0) {
                 lost.move = cell{strong::x_of(any), strong::y_of(any)};
                 lost.pv = {lost.move, cell{strong::x_of(block), strong::y_of(block)}};
+                lost.lines = {analysis_line{lost.move, lost.value, 0, value_bound::exact}};
             }
-            undo_followed();
             return finish(run, lost, analysis_outcome::decided);
         }
         follow(block);
@@ -224,18 +267,23 @@ analysis_report analyse_position(const int32_t* grid, int32_t size, int32_t rule
     strong::resize_table(strong::table_bytes_for(limits.memory_bytes));
     const int64_t start = read_clock();
     strong::search_limits search{
-        no_node_limit, no_deadline, strong::unbounded_time, start, strong::deepest_iteration, true};
+        no_node_limit, no_deadline, strong::unbounded_time, start, strong::deepest_iteration,
+        false};
     if (limits.nodes > 0) search.node_limit = limits.nodes;
     if (limits.time_ms > 0) search.stop_tick = start + limits.time_ms;
     search.node_limit = std::min(search.node_limit, budget.most_nodes);
 
     const output_channels saved = output;
-    depth_notices notices(run);
-    std::ostream notice_stream(&notices);
-    output.out = &notice_stream;
+    no_output nowhere;
+    std::ostream quiet(&nowhere);
+    output.out = &quiet;
+    strong::clear_search_stop();
+    strong::set_watch_hook(on_watch, &run, watcher.tick_ms);
     const strong::search_result result = strong::search_position(pos, search);
+    strong::clear_watch_hook();
+    const bool stopped = strong::search_stop_requested();
+    strong::clear_search_stop();
     output = saved;
-    undo_followed();
 
     // The last report, as the search's result names it.
     analysis_report last;
@@ -243,16 +291,31 @@ analysis_report analyse_position(const int32_t* grid, int32_t size, int32_t rule
     last.value = result.value;
     last.move = cell{strong::x_of(result.move), strong::y_of(result.move)};
     last.nodes = result.nodes;
-    const analysis_report& told = run.last;
+    // Its line: the last report's, else the last completed depth's, where
+    // either begins with the move.
     const std::size_t lead = run.followed.size();
-    if (told.pv.size() > lead && told.pv[lead].x == last.move.x && told.pv[lead].y == last.move.y) {
-        last.pv.assign(told.pv.begin() + static_cast<std::ptrdiff_t>(lead), told.pv.end());
+    const std::vector<cell>& told = run.last.pv;
+    if (told.size() > lead && same_cell(told[lead], last.move)) {
+        last.pv.assign(told.begin() + static_cast<std::ptrdiff_t>(lead), told.end());
+    } else if (!run.completed_pv.empty() && same_cell(run.completed_pv.front(), last.move)) {
+        last.pv = run.completed_pv;
     } else {
         last.pv = {last.move};
     }
+    // The search's move: the last completed depth's at its value, or one
+    // the depth stopped part-way (or the final check) put in its place.
+    const bool replaced = run.completed_best.x >= 0 && !same_cell(run.completed_best, last.move);
+    last.lines = lines_with_best(
+        run,
+        analysis_line{last.move, last.value, last.depth + (replaced ? 1 : 0), value_bound::exact});
+    for (std::size_t i = 0; i < run.followed.size(); ++i)
+        strong::undo(pos);
     const bool complete =
         strong::is_proven(result.value) || result.depth >= strong::deepest_iteration;
-    return finish(run, last, complete ? analysis_outcome::complete : analysis_outcome::limit);
+    const analysis_outcome outcome = complete  ? analysis_outcome::complete
+                                     : stopped ? analysis_outcome::stopped
+                                               : analysis_outcome::limit;
+    return finish(run, last, outcome);
 }
 
 }  // namespace mavik

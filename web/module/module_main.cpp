@@ -17,20 +17,17 @@
 #include "web/module/analysis.h"
 #include "web/module/engine_feed.h"
 
-// Hands a report to Module.onAnalysisReport (feed.js sets it for the length
-// of one analysis). `pv` holds `pv_length` cells as x, y pairs.
+// Hands a report to JavaScript (feed.js reads it): `numbers` holds the
+// report's integers in the order report_to_javascript puts them, then its
+// principal variation (x, y pairs) and its lines (x, y, value, depth, bound
+// each).
 EM_JS(void, mavik_report,
-      (int32_t event, int32_t depth, int32_t value, int32_t x, int32_t y, const int32_t* pv,
-       int32_t pv_length, double nodes, double elapsed_ms, int32_t outcome),
-      {
-          var listener = Module['onAnalysisReport'];
-          if (!listener) return;
-          var moves = [];
-          for (var i = 0; i < pv_length; ++i) {
-              moves.push([ HEAP32[(pv >> 2) + 2 * i], HEAP32[(pv >> 2) + 2 * i + 1] ]);
-          }
-          listener(event, depth, value, x, y, moves, nodes, elapsed_ms, outcome);
-      });
+      (const int32_t* numbers, int32_t pv_length, int32_t line_count, double nodes,
+       double elapsed_ms),
+      { mavikAnalysisReport(numbers, pv_length, line_count, nodes, elapsed_ms); });
+
+// Whether JavaScript asks the running analysis to stop.
+EM_JS(int32_t, mavik_stop_asked, (), { return mavikAnalysisStopAsked(); });
 
 namespace {
 
@@ -78,33 +75,50 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t mavik_forbidden(const int32_t* grid, int
 namespace {
 
 void report_to_javascript(const mavik::analysis_report& report, void*) {
-    std::vector<int32_t> pv;
-    pv.reserve(report.pv.size() * 2);
+    std::vector<int32_t> numbers = {static_cast<int32_t>(report.event),
+                                    report.depth,
+                                    report.searching,
+                                    report.root_index,
+                                    report.root_count,
+                                    report.value,
+                                    report.move.x,
+                                    report.move.y,
+                                    static_cast<int32_t>(report.outcome)};
     for (const mavik::cell c : report.pv) {
-        pv.push_back(c.x);
-        pv.push_back(c.y);
+        numbers.push_back(c.x);
+        numbers.push_back(c.y);
     }
-    mavik_report(static_cast<int32_t>(report.event), report.depth, report.value, report.move.x,
-                 report.move.y, pv.data(), static_cast<int32_t>(report.pv.size()),
-                 static_cast<double>(report.nodes), static_cast<double>(report.elapsed_ms),
-                 static_cast<int32_t>(report.outcome));
+    for (const mavik::analysis_line& line : report.lines) {
+        numbers.insert(numbers.end(), {line.move.x, line.move.y, line.value, line.depth,
+                                       static_cast<int32_t>(line.bound)});
+    }
+    mavik_report(numbers.data(), static_cast<int32_t>(report.pv.size()),
+                 static_cast<int32_t>(report.lines.size()), static_cast<double>(report.nodes),
+                 static_cast<double>(report.elapsed_ms));
 }
+
+bool stop_asked(void*) { return mavik_stop_asked() != 0; }
 
 }  // namespace
 
 // Analyses the position of `grid` (a game grid, as for mavik_forbidden) with
 // `player` (+1 black, -1 white) to move, under `rule` (0, 1 or 4), bounded by
 // `nodes` and `time_ms` (0: no bound) with a table of at most `memory_bytes`
-// (0: the engine's default); every report goes to mavik_report, the last
-// when the analysis ends. The game's engine (mavik_feed) is left as it was,
-// but the strong search's table is shared with it: a module analyses or
-// plays, not both.
+// (0: the engine's default), with a tick every `tick_ms` (0: none); every
+// report goes to mavik_report, the last when the analysis ends, and
+// mavik_stop_asked is asked at every step of the search's watch. The
+// game's engine (mavik_feed) keeps its game and settings, and its searches
+// are as they would be without the analysis.
 extern "C" EMSCRIPTEN_KEEPALIVE void mavik_analyse(const int32_t* grid, int32_t size, int32_t rule,
                                                    int32_t player, double nodes, double time_ms,
-                                                   double memory_bytes) {
+                                                   double memory_bytes, double tick_ms) {
     mavik::analysis_limits limits;
     limits.nodes = static_cast<int64_t>(nodes);
     limits.time_ms = static_cast<int64_t>(time_ms);
     limits.memory_bytes = static_cast<int64_t>(memory_bytes);
-    mavik::analyse_position(grid, size, rule, player, limits, report_to_javascript, nullptr);
+    mavik::analysis_watcher watcher;
+    watcher.report = report_to_javascript;
+    watcher.stop = stop_asked;
+    watcher.tick_ms = static_cast<int64_t>(tick_ms);
+    mavik::analyse_position(grid, size, rule, player, limits, watcher);
 }
