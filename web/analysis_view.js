@@ -42,6 +42,8 @@
   let view = { size: 15, rule: 1, moves: [], at: 0, source: 'game' };
   let run = null;
   let renderQueued = false;
+  // The board's one point in the tab order; the arrow keys move it.
+  let focus = { x: 7, y: 7 };
 
   // ---- The worker ----------------------------------------------------------
 
@@ -126,12 +128,10 @@
   // The position shown changed: a running analysis moves to it, another's
   // results go.
   function positionChanged() {
-    if (run && run.state === 'running') {
-      halt();
-      start();
-      return;
-    }
+    const thinking = run && run.state === 'running';
+    if (thinking) halt();
     run = null;
+    if (thinking) start();
     render();
   }
 
@@ -237,6 +237,7 @@
 
   function buildBoard() {
     const size = view.size;
+    focus = { x: (size - 1) >> 1, y: (size - 1) >> 1 };
     boardElement.style.setProperty('--size', size);
     boardElement.closest('.board-frame').style.setProperty('--size', size);
     boardElement.replaceChildren();
@@ -351,6 +352,7 @@
         }
         button.setAttribute('aria-label', name);
         button.setAttribute('aria-disabled', usable && side === 0 ? 'false' : 'true');
+        button.tabIndex = x === focus.x && y === focus.y ? 0 : -1;
       }
     }
     boardElement.dataset.at = at;
@@ -549,15 +551,28 @@
   boardElement.addEventListener('click', (event) => {
     const button = event.target.closest('button.point');
     if (!button) return;
-    tryMove(Number(button.dataset.x), Number(button.dataset.y));
+    focus = { x: Number(button.dataset.x), y: Number(button.dataset.y) };
+    tryMove(focus.x, focus.y);
+  });
+  boardElement.addEventListener('keydown', (event) => {
+    const button = event.target.closest('button.point');
+    const moves = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+    if (!button || !moves[event.key]) return;
+    event.preventDefault();
+    const x = Math.min(view.size - 1, Math.max(0, Number(button.dataset.x) + moves[event.key][0]));
+    const y = Math.min(view.size - 1, Math.max(0, Number(button.dataset.y) + moves[event.key][1]));
+    boardElement.children[focus.y].children[focus.x].firstChild.tabIndex = -1;
+    focus = { x, y };
+    const target = boardElement.children[y].children[x].firstChild;
+    target.tabIndex = 0;
+    target.focus();
   });
 
   // The view follows the game in play while it shows the game's last
-  // position and no analysis runs: a new move, a take-back or a new game
-  // then show here too.
+  // position: a new move, a take-back or a new game show here too, and an
+  // analysis running goes on with the new position.
   document.addEventListener('mavik-game', (event) => {
     if (view.source !== 'game' || view.at !== view.moves.length) return;
-    if (run && run.state === 'running') return;
     const game = event.detail;
     const same =
       game.size === view.size &&
@@ -568,8 +583,7 @@
     const rebuild = game.size !== view.size;
     view = { size: game.size, rule: game.rule, moves: game.moves, at: game.moves.length, source: 'game' };
     if (rebuild) buildBoard();
-    run = null;
-    render();
+    positionChanged();
   });
 
   limitChosen();

@@ -1189,8 +1189,13 @@ test('the analysis view: the game in play analysed while it thinks, stepped thro
   assert.match(shown.lines[0], /^7,7: the only move the engine considers/);
   await page.click('#analysis-stop');
 
-  // A move tried on the view's board, and another after it.
-  await page.click('#analysis-board button[data-x="7"][data-y="7"]');
+  // A move tried on the view's board by key, and another by a click.
+  await page.focus('#analysis-board button[tabindex="0"]');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowLeft');
+  assert.match(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), /^7,7 empty/);
+  await page.keyboard.press('Enter');
+  assert.equal((await analysisShown(page)).at, 1);
   await page.click('#analysis-board button[data-x="6"][data-y="6"]');
   shown = await analysisShown(page);
   assert.equal(shown.at, 2);
@@ -1214,11 +1219,19 @@ test('the analysis view: the game in play analysed while it thinks, stepped thro
   assert.equal((await analysisShown(page)).at, 0);
   await page.keyboard.press('End');
   assert.equal((await analysisShown(page)).at, 4);
+  // Thinking on the game's last position, it goes on with the game's next.
+  await page.click('#analysis-start');
+  await waitForReports(page, 0, 1);
   await (await point(page, '9,7 empty')).click();
   await waitUntilSettled(page);
   shown = await analysisShown(page);
   assert.equal(shown.at, 6);
   assert.equal(shown.position, 'After move 6 of 6, 9,9 (the game in play): black to move.');
+  assert.equal(shown.state, 'running');
+  shown = await waitForReports(page, 0, 1);
+  const best = assertThinking(shown, 'black');
+  assert.ok(!['7,7', '8,8', '8,6', '6,8', '9,7', '9,9'].includes(best), `${best} is taken`);
+  await page.click('#analysis-stop');
   assert.deepEqual(errors, []);
   await page.close();
 });
