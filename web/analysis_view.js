@@ -17,6 +17,8 @@
 //     flag         the Int32Array the worker reads as its stop, or null
 //     side         1 black, 2 white: the side to move
 //
+// Under renju black's forbidden points are marked while black is to move,
+// as the page's judge reads them, and a move tried there is refused.
 // A stop is at once: where the page may share memory with its worker
 // (cross-origin isolated) the worker's search reads a shared flag and ends
 // with its own last report; elsewhere the worker is ended and its last
@@ -39,6 +41,9 @@
 
   let worker = null;
   let nextId = 1;
+  // Under renju, the module that tells black's forbidden points (the page's
+  // judge, made by app.js), once loaded.
+  let judge = null;
   let view = { size: 15, rule: 1, moves: [], at: 0, source: 'game' };
   let run = null;
   let renderQueued = false;
@@ -111,6 +116,32 @@
     return null;
   }
 
+  // Black's forbidden points in the position shown, while black is to move
+  // under renju (a cell y * size + x each).
+  function forbiddenPoints() {
+    if (view.rule !== rules.renju || view.at % 2 !== 0) return new Set();
+    if (!judge) {
+      loadJudge();
+      return new Set();
+    }
+    return new Set(judge.forbiddenPoints(boardAt(view.at), view.size).map(([x, y]) => y * view.size + x));
+  }
+
+  let judgeAsked = false;
+  function loadJudge() {
+    if (judgeAsked || !window.mavikJudge) return;
+    judgeAsked = true;
+    window.mavikJudge().then(
+      (module) => {
+        judge = module;
+        queueRender();
+      },
+      () => {
+        judgeAsked = false;
+      },
+    );
+  }
+
   function showGame(game, source) {
     if (!game) return false;
     view = {
@@ -149,6 +180,10 @@
     if (board[y * view.size + x] !== 0) return;
     if (fiveUpTo(view.at) || rules.isFull(board)) {
       showError('The game is over in this position: no move can be tried.');
+      return;
+    }
+    if (forbiddenPoints().has(y * view.size + x)) {
+      showError(`Forbidden point for black under renju: ${x},${y}. Choose another point.`);
       return;
     }
     showError('');
@@ -310,13 +345,17 @@
     const lines = new Map();
     if (report) report.lines.forEach((line, i) => lines.set(line.move[1] * size + line.move[0], { line, rank: i + 1 }));
     const usable = !fiveUpTo(at);
+    const forbidden = usable ? forbiddenPoints() : new Set();
     for (let y = 0; y < size; ++y) {
       for (let x = 0; x < size; ++x) {
         const button = boardElement.children[y].children[x].firstChild;
         const side = board[y * size + x];
         const isLast = last && last[0] === x && last[1] === y;
+        const isForbidden = forbidden.has(y * size + x);
         let name = `${x},${y} ${side === 0 ? 'empty' : sideName(side)}`;
+        if (isForbidden) name += ', forbidden for black';
         if (isLast) name += ', last move';
+        button.classList.toggle('forbidden', isForbidden);
         button.classList.toggle('black', side === 1);
         button.classList.toggle('white', side === 2);
         button.classList.toggle('last', Boolean(isLast));
@@ -351,7 +390,7 @@
           tag.remove();
         }
         button.setAttribute('aria-label', name);
-        button.setAttribute('aria-disabled', usable && side === 0 ? 'false' : 'true');
+        button.setAttribute('aria-disabled', usable && side === 0 && !isForbidden ? 'false' : 'true');
         button.tabIndex = x === focus.x && y === focus.y ? 0 : -1;
       }
     }

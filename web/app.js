@@ -582,8 +582,10 @@
   $('rule').addEventListener('change', ruleChosen);
   $('search').addEventListener('change', searchChosen);
 
-  // The game in play, for the analysis view (a copy: it never changes the game).
+  // The game in play, for the analysis view (a copy: it never changes the
+  // game), and the judge of black's forbidden points under renju.
   window.mavikGameInPlay = () => (game ? gameCopy() : null);
+  window.mavikJudge = loadJudge;
 
   newGame();
 })();

@@ -1294,3 +1294,41 @@ test('the analysis view without shared memory: a stop ends its worker, the next 
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('the analysis view under renju: black\'s forbidden points marked on its board, refused, and never the engine\'s', async () => {
+  const { page, errors } = await openPage();
+  await startGame(page, { size: 15, rule: 4, time: 1000, first: 'human', search: 2 });
+  // A three-three for black at 8,7, drawn on the analysis board.
+  const moves = [[6, 7], [0, 0], [7, 7], [14, 0], [8, 5], [0, 14], [8, 6], [14, 14]];
+  for (const [x, y] of moves) await page.click(`#analysis-board button[data-x="${x}"][data-y="${y}"]`);
+  await page.waitForFunction(
+    () => document.querySelectorAll('#analysis-board .point.forbidden').length > 0,
+    { timeout: replyTimeout },
+  );
+  let shown = await analysisShown(page);
+  assert.equal(shown.at, 8);
+  const names = await page.$$eval('#analysis-board .point.forbidden', (points) => points.map((p) => p.getAttribute('aria-label')));
+  assert.ok(names.includes('8,7 empty, forbidden for black'), names.join('; '));
+  await page.click('#analysis-board button[data-x="8"][data-y="7"]');
+  shown = await analysisShown(page);
+  assert.equal(shown.at, 8, 'no stone on a forbidden point');
+  assert.equal(shown.error, 'Forbidden point for black under renju: 8,7. Choose another point.');
+
+  await page.select('#analysis-limit', 'nodes');
+  await setField(page, '#analysis-nodes', '50000');
+  await page.click('#analysis-start');
+  shown = await waitForAnalysisEnd(page);
+  assert.equal(shown.state, 'done', shown.status);
+  const best = assertThinking(shown, 'black');
+  const forbidden = names.map((name) => name.split(' ')[0]);
+  assert.ok(!forbidden.includes(best), `the engine's best, ${best}, is forbidden`);
+  for (const line of shown.lines) assert.ok(!forbidden.includes(line.split(':')[0]), line);
+
+  // White to move: nothing is forbidden.
+  await page.click('#analysis-board button[data-x="3"][data-y="3"]');
+  assert.equal(await page.$$eval('#analysis-board .point.forbidden', (p) => p.length), 0);
+  // The game in play is untouched: the empty board.
+  assert.ok((await readBoard(page)).flat().every(isFree));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
