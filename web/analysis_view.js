@@ -441,7 +441,12 @@
     if (status.textContent !== text) status.textContent = text;
     $('analysis-stop').disabled = state !== 'running';
     $('analysis-best').textContent = report ? `${sideName(run.side)} ${pointText(report.move)}` : '–';
-    $('analysis-value').textContent = report ? valueText(report.value) : '–';
+    // A best move that rose above the window mid-depth has a bound for its
+    // value until it is searched again.
+    const first = report && report.lines.length > 0 ? report.lines[0] : null;
+    $('analysis-value').textContent = report
+      ? first && first.bound !== 'exact' ? lineText(first) : valueText(report.value)
+      : '–';
     $('analysis-depth').textContent = report
       ? `${report.depth}${report.searching > 0 ? ` (searching ${report.searching})` : ''}`
       : '–';

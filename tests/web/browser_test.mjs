@@ -1090,7 +1090,7 @@ async function waitForAnalysisEnd(page) {
   return analysisShown(page);
 }
 
-const valueShape = /^([+−]\d+|0|win in \d+|loss in \d+)$/;
+const valueShape = /^(at (most|least) )?([+−]\d+|0|win in \d+|loss in \d+)$/;
 
 // A shown analysis of the position: a best move for the side to move on a
 // free point, leading the line, numbered 1 on the board, and the first of

@@ -162,7 +162,8 @@ void on_watch(void* context, const strong::watch_report& r) {
                         run.completed_lines.push_back(*line);
                 }
             } else if (!same_cell(run.best.move, best) || run.best.value != r.value) {
-                // The threat search's move at the root, before any depth.
+                // A best move the root's events did not tell: taken as the
+                // watch gives it, at the last completed depth.
                 run.best = analysis_line{best, r.value, report.depth, value_bound::exact};
             }
             report.lines = lines_with_best(run, run.best);
