@@ -212,111 +212,69 @@ TEST_F(analysis_test, reports_come_in_order_and_the_last_is_the_strong_searchs_c
 
 struct forced_case {
     const char* name;
-    std::vector<const char*> rows;
+    const std::vector<const char*>* rows;
     int32_t rule;
     int32_t player;
-    analysis_outcome outcome;
-    cell move;             // x -1: none
-    std::vector<cell> pv;  // what the line begins with
-    int32_t value;         // checked where not 0
-    bool searched;         // a search ran after the moves followed
+    analysis_outcome outcome;  // limit: the search ran after the moves followed
+    cell move;                 // the move and the line's first; x -1: any
+    int32_t value;             // checked where not 0
 };
 
-const std::vector<const char*> empty_15(15, "...............");
+// The boards, drawn row by row (x black, o white).
+const std::vector<const char*> empty_board(15, "...............");
+const std::vector<const char*> black_four = {
+    "o..............", "...............", "...............", "...............",  //
+    "...............", "...............", "...............", ".....xxxx......",  //
+    "........o......", "........o......", "........o......", "...............",  //
+    "...............", "...............", "..............."};
+const std::vector<const char*> white_closed_four = {
+    "..............x", "...............", "...............", "...............",  //
+    "...............", "...............", "...............", ".xoooo.........",  //
+    "........x......", "........x......", "...............", "...............",  //
+    "...............", "...............", "..............."};
+const std::vector<const char*> white_two_fours = {
+    "x..............", "...............", "...............", "...............",  //
+    "...............", "...............", ".....o.........", ".xoooo.........",  //
+    ".....o.........", ".....o.........", ".....x.........", "...........x...",  //
+    "...........x...", "..x............", "..............."};
+// White's four ends on 7,9, where black would make two fours.
+const std::vector<const char*> white_four_on_black_four_four = {
+    "o..............", "...............", "...............", "...............",  //
+    "...............", "...............", ".......x.......", ".......x.......",  //
+    ".......x.......", "....xxx.ooooxx.", "...............", "...............",  //
+    "...............", "...............", "o.............o"};
+const std::vector<const char*> black_five = {
+    "...............", "...............", "...............", "...............",  //
+    "...............", "...............", "...............", "...xxxxx.......",  //
+    "........o......", "........o......", "........o......", "........o......",  //
+    "...............", "...............", "..............."};
+const std::vector<const char*> black_six = {
+    "...............", "...............", "...............", "...............",  //
+    "...............", "...............", "...............", "..xxxxxx.......",  //
+    "...............", "o.............o", "...............", "o.............o",  //
+    "...............", "o.............o", "..............."};
+const std::vector<const char*> white_six = {
+    "...............", "...............", "...............", "...............",  //
+    "...............", "...............", "...............", "..oooooo.......",  //
+    "...............", "x.............x", "...............", "x.............x",  //
+    "...............", "x.............x", "..............."};
 
-const std::vector<const char*> overline_rows = {
-    "...............", "...............", "...............", "...............", "...............",
-    "...............", "...............", "..xxxxxx.......", "...............", "o.............o",
-    "...............", "o.............o", "...............", "o.............o", "..............."};
+using outcome = analysis_outcome;
+constexpr cell any{-1, -1};
 
 const forced_case forced_cases[] = {
-    {"the empty board: the centre, then a search",
-     empty_15,
-     1,
-     1,
-     analysis_outcome::limit,
-     {7, 7},
-     {{7, 7}},
-     0,
-     true},
-    {"a five to make: a win in 1",
-     {"o..............", "...............", "...............", "...............", "...............",
-      "...............", "...............", ".....xxxx......", "........o......", "........o......",
-      "........o......", "...............", "...............", "...............",
-      "..............."},
-     1,
-     1,
-     analysis_outcome::decided,
-     {-1, -1},
-     {},
-     strong::win_in(1),
-     false},
-    {"white's four: the block, then the search of what follows",
-     {"..............x", "...............", "...............", "...............", "...............",
-      "...............", "...............", ".xoooo.........", "........x......", "........x......",
-      "...............", "...............", "...............", "...............",
-      "..............."},
-     1,
-     1,
-     analysis_outcome::limit,
-     {6, 7},
-     {{6, 7}},
-     0,
-     true},
-    {"two fours of white: a block, then white's five, a loss in 2",
-     {"x..............", "...............", "...............", "...............", "...............",
-      "...............", ".....o.........", ".xoooo.........", ".....o.........", ".....o.........",
-      ".....x.........", "...........x...", "...........x...", "..x............",
-      "..............."},
-     1,
-     1,
-     analysis_outcome::decided,
-     {-1, -1},
-     {},
-     strong::loss_in(2),
-     false},
-    {"renju: black may not block on a four-four point: a loss in 2",
-     {"o..............", "...............", "...............", "...............", "...............",
-      "...............", ".......x.......", ".......x.......", ".......x.......", "....xxx.ooooxx.",
-      "...............", "...............", "...............", "...............",
-      "o.............o"},
-     4,
-     1,
-     analysis_outcome::decided,
-     {-1, -1},
-     {},
-     strong::loss_in(2),
-     false},
-    {"a five on the board: over",
-     {"...............", "...............", "...............", "...............", "...............",
-      "...............", "...............", "...xxxxx.......", "........o......", "........o......",
-      "........o......", "........o......", "...............", "...............",
-      "..............."},
-     1,
-     -1,
-     analysis_outcome::over,
-     {-1, -1},
-     {},
-     0,
-     false},
-    {"an overline under exactly five is no five: the search goes on",
-     overline_rows,
-     1,
-     1,
-     analysis_outcome::limit,
-     {-1, -1},
-     {},
-     0,
-     true},
-    {"an overline under five or more is a five: over",
-     overline_rows,
-     0,
-     1,
-     analysis_outcome::over,
-     {-1, -1},
-     {},
-     0,
-     false},
+    {"the empty board: the centre, then a search", &empty_board, 1, 1, outcome::limit, {7, 7}, 0},
+    {"a five to make: a win in 1", &black_four, 1, 1, outcome::decided, any, strong::win_in(1)},
+    {"white's four: the block, then a search", &white_closed_four, 1, 1, outcome::limit, {6, 7}, 0},
+    {"two fours of white: a loss in 2", &white_two_fours, 1, 1, outcome::decided, any,
+     strong::loss_in(2)},
+    {"renju: the block forbidden: a loss in 2", &white_four_on_black_four_four, 4, 1,
+     outcome::decided, any, strong::loss_in(2)},
+    {"a five on the board: over", &black_five, 1, -1, outcome::over, any, 0},
+    {"exactly five: an overline is no five", &black_six, 1, 1, outcome::limit, any, 0},
+    {"five or more: an overline is a five", &black_six, 0, 1, outcome::over, any, 0},
+    {"renju: black's overline is no five", &black_six, 4, 1, outcome::limit, any, 0},
+    {"renju: white's overline is a five", &white_six, 4, 1, outcome::over, any, 0},
 };
 
 TEST_F(analysis_test, follows_the_moves_that_leave_no_choice) {
@@ -325,36 +283,30 @@ TEST_F(analysis_test, follows_the_moves_that_leave_no_choice) {
         heard h;
         analysis_limits limits;
         limits.nodes = 5000;
-        const analysis_report last = analyse(c.rows, c.rule, c.player, limits, h);
+        const analysis_report last = analyse(*c.rows, c.rule, c.player, limits, h);
         EXPECT_EQ(last.outcome, c.outcome);
         ASSERT_FALSE(h.reports.empty());
         EXPECT_EQ(h.reports.back().event, analysis_event::done);
-        const bool heard_depths = h.reports.size() > 1;
-        EXPECT_EQ(heard_depths, c.searched);
-        if (c.outcome == analysis_outcome::over) {
+        const bool searched = c.outcome == outcome::limit;
+        EXPECT_EQ(h.reports.size() > 1, searched) << "reports of depths";
+        if (c.outcome == outcome::over) {
             EXPECT_EQ(last.move.x, -1);
             EXPECT_TRUE(last.pv.empty());
             continue;
         }
         ASSERT_TRUE(empty_cell(last.move));
-        if (c.move.x >= 0) {
-            EXPECT_EQ(last.move.x, c.move.x);
-            EXPECT_EQ(last.move.y, c.move.y);
-        }
-        ASSERT_GE(last.pv.size(), c.pv.size());
-        for (std::size_t i = 0; i < c.pv.size(); ++i) {
-            EXPECT_EQ(last.pv[i].x, c.pv[i].x);
-            EXPECT_EQ(last.pv[i].y, c.pv[i].y);
-        }
+        ASSERT_FALSE(last.pv.empty());
         EXPECT_EQ(last.pv.front().x, last.move.x);
         EXPECT_EQ(last.pv.front().y, last.move.y);
         EXPECT_TRUE(legal_line(last.pv));
+        if (c.move.x >= 0) {
+            EXPECT_EQ(last.move.x, c.move.x);
+            EXPECT_EQ(last.move.y, c.move.y);
+            // A move followed leaves no others to set beside it.
+            EXPECT_TRUE(last.lines.empty());
+        }
         if (c.value != 0) {
             EXPECT_EQ(last.value, c.value);
-        }
-        // Moves followed leave nothing to compare the root's moves with.
-        if (c.searched && !c.pv.empty()) {
-            EXPECT_TRUE(last.lines.empty());
         }
     }
 }
@@ -363,11 +315,7 @@ TEST_F(analysis_test, a_block_is_worth_minus_what_follows_it) {
     // White's four on row 7: black's only move is 6,7; the analysis then
     // searches the position after it, white to move, whose value it gives
     // with the sign turned.
-    const std::vector<const char*> rows = {"..............x", "...............", "...............",
-                                           "...............", "...............", "...............",
-                                           "...............", ".xoooo.........", "........x......",
-                                           "........x......", "...............", "...............",
-                                           "...............", "...............", "..............."};
+    const std::vector<const char*>& rows = white_closed_four;
     heard h;
     analysis_limits limits;
     limits.nodes = budget_nodes;
