@@ -13,7 +13,8 @@
 //   run            the analysis of the position shown, or null:
 //     id, state    'running' | 'done' | 'stopped' | 'failed'
 //     report       the last report (see Module.analyse in feed.js)
-//     depths       [{ depth, value }] of every completed depth, black's side
+//     depths       [{ depth, value (black's side), own (the side to move's),
+//                  move }] of every completed depth
 //     flag         the Int32Array the worker reads as its stop, or null
 //     side         1 black, 2 white: the side to move
 //
@@ -87,10 +88,15 @@
     run.report = report;
     run.reports += 1;
     if (report.event === 'depth' || (report.event === 'done' && report.move)) {
-      const black = run.side === 1 ? report.value : -report.value;
+      const entry = {
+        depth: report.depth,
+        value: run.side === 1 ? report.value : -report.value,
+        own: report.value,
+        move: report.move,
+      };
       const last = run.depths[run.depths.length - 1];
-      if (last && last.depth === report.depth) last.value = black;
-      else if (!last || report.depth > last.depth) run.depths.push({ depth: report.depth, value: black });
+      if (last && last.depth === report.depth) run.depths[run.depths.length - 1] = entry;
+      else if (!last || report.depth > last.depth) run.depths.push(entry);
     }
   }
 
@@ -471,6 +477,14 @@
         item.dataset.bound = 'forced';
         list.append(item);
       }
+    }
+    // The search's choice depth by depth, the deepest first.
+    const history = $('analysis-depths');
+    history.replaceChildren();
+    for (const entry of (run ? run.depths : []).slice(-12).reverse()) {
+      const item = document.createElement('li');
+      item.textContent = `depth ${entry.depth}: ${pointText(entry.move)}, ${valueText(entry.own)}`;
+      history.append(item);
     }
     $('analysis-pv').textContent = report
       ? report.pv.map((move, i) => `${i + 1}. ${pointText(move)}`).join('  ')

@@ -1058,7 +1058,9 @@ const analysisShown = (page) =>
       depth: text('analysis-depth'),
       pv: text('analysis-pv'),
       lines: [...document.querySelectorAll('#analysis-lines li')].map((li) => li.textContent),
+      depths: [...document.querySelectorAll('#analysis-depths li')].map((li) => li.textContent),
       stones: names.filter((name) => /^\d+,\d+ (black|white)/.test(name)).length,
+      freePoints: names.filter((name) => /^\d+,\d+ empty/.test(name)).map((name) => name.split(' ')[0]),
       pvCells: names.filter((name) => name.includes(', line move ')),
       numbered: [...document.querySelectorAll('#analysis-board .pv-stone')].map((e) => e.textContent),
       bar: document.getElementById('analysis-bar').getAttribute('aria-label'),
@@ -1105,6 +1107,17 @@ function assertThinking(shown, side) {
   assert.ok(shown.numbered.includes('1'));
   assert.ok(shown.lines.length >= 1 && shown.lines[0].startsWith(`${best[1]}: `), shown.lines.join('; '));
   assert.match(shown.bar, /^Value bar, from black's side: /);
+  // The search's choice depth by depth, the deepest first, on free points.
+  assert.ok(shown.depths.length >= 1, 'no depth listed');
+  let previous = Infinity;
+  for (const entry of shown.depths) {
+    const read = /^depth (\d+): (\d+,\d+), (.+)$/.exec(entry);
+    assert.ok(read, entry);
+    assert.ok(Number(read[1]) < previous, shown.depths.join('; '));
+    previous = Number(read[1]);
+    assert.match(read[3], valueShape);
+    assert.ok(shown.freePoints.includes(read[2]), `${read[2]} is not free`);
+  }
   return best[1];
 }
 

@@ -149,6 +149,11 @@ void on_watch(void* context, const strong::watch_report& r) {
             report.move = best;
             for (int32_t i = 0; i < r.pv_length; ++i)
                 report.pv.push_back(cell{r.pv[i].x, r.pv[i].y});
+            // A move that has just risen above the window has no line yet:
+            // the last completed depth's line of it, where it was best then.
+            if (!done && report.pv.size() <= 1 && same_cell(best, run.completed_best) &&
+                run.completed_pv.size() > 1)
+                report.pv = run.completed_pv;
             if (report.pv.empty() && best.x >= 0) report.pv.push_back(best);
             report.nodes = r.nodes;
             if (done) {
