@@ -59,17 +59,20 @@ int64_t strong_memory_bound() {
 search_limits limits_of_settings(int64_t start, int32_t stones, int32_t share) {
     search_limits limits{no_node_limit, no_deadline,       unbounded_time,
                          start,         deepest_iteration, true};
+    limits.plan =
+        plan_strong_move(settings.timeout_turn, settings.timeout_match, settings.time_left, stones);
     if (settings.max_node > 0) {
+        // The nodes decide the move, whatever the machine; the clock only
+        // stops a move that would be late (a GUI sends both, its node
+        // count often far out of reach of its time).
         limits.node_limit = settings.max_node;
-    } else {
-        limits.plan = plan_strong_move(settings.timeout_turn, settings.timeout_match,
-                                       settings.time_left, stones);
-        limits.plan.optimum = shared(limits.plan.optimum, share);
-        limits.plan.maximum = shared(limits.plan.maximum, share);
-        limits.plan.deadline = shared(limits.plan.deadline, share);
-        if (limits.plan.maximum != no_time_limit)
-            limits.stop_tick = start + std::max<int64_t>(limits.plan.maximum, 1);
+        limits.plan.optimum = no_time_limit;
     }
+    limits.plan.optimum = shared(limits.plan.optimum, share);
+    limits.plan.maximum = shared(limits.plan.maximum, share);
+    limits.plan.deadline = shared(limits.plan.deadline, share);
+    if (limits.plan.maximum != no_time_limit)
+        limits.stop_tick = start + std::max<int64_t>(limits.plan.maximum, 1);
     limits.node_limit = shared(std::min(limits.node_limit, budget.most_nodes), share);
     if (settings.max_depth > 0) limits.max_depth = std::min(settings.max_depth, deepest_iteration);
     // As fast as possible: the first depth, the threat searches and the

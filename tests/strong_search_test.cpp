@@ -12,6 +12,7 @@
 
 #include "core/board.h"
 #include "core/settings.h"
+#include "search/clock.h"
 #include "search/search_budget.h"
 #include "search/time_plan.h"
 #include "strong/evaluation.h"
@@ -427,6 +428,39 @@ TEST_F(strong_search_test, a_turn_of_zero_plays_after_the_first_depth) {
             EXPECT_GE(depths.size(), 2u) << c.name << "\n" << out();
         }
     }
+}
+
+// A node budget decides the move wherever the clock leaves it room (the
+// same lines as with no clock at all), and the clock stops a move whose
+// budget is out of reach of its turn, as a GUI's custom level sends them:
+// time here moves 5 ms at every reading.
+TEST_F(strong_search_test, a_node_budget_is_kept_within_the_turn) {
+    static int64_t now = 0;
+    const auto depth_lines = [&](double timeout_turn, int32_t max_node) {
+        int32_t grid[board_cells];
+        board_from_rows(grid, quiet_rows);
+        reset_settings();
+        settings.timeout_turn = timeout_turn;
+        settings.max_node = max_node;
+        now = 0;
+        search_clock.source = [] { return now += 5; };
+        out_.str("");
+        strong::strong_choose_move(grid, 15, 0, 1);
+        search_clock.source = nullptr;
+        std::vector<std::string> lines;
+        for (const std::string& line : split_lines(out())) {
+            // The times of the lines depend on the readings, not the moves.
+            if (line.rfind("MESSAGE Depth ", 0) == 0)
+                lines.push_back(line.substr(0, line.find(" time ")));
+        }
+        return lines;
+    };
+    EXPECT_EQ(depth_lines(1.0, case_nodes), depth_lines(1000000.0, case_nodes));
+    // A billion nodes at 1 s a move: stopped by the turn's maximum (745 ms,
+    // some 150 clock readings, each 1,024 nodes at the most).
+    const std::vector<std::string> late = depth_lines(1.0, 1000000000);
+    ASSERT_FALSE(late.empty());
+    EXPECT_LE(now, 1000) << late.back();
 }
 
 // The BOARD command of drawn rows, the side to move's stones as its own:
