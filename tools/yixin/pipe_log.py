@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Stands between Yixin-Board and mavik and writes both directions of the pipe
+to a log, one line each, with the seconds since the engine started:
+
+  0.012 > START 15 15      what the GUI sent
+  0.013 < OK               what the engine answered
+  0.020 ! ...              what the engine wrote to standard error
+  9.876 = exit 1           the engine's exit status
+
+Usage: pipe_log.py [--log FILE] [ENGINE [ARGS...]]
+The engine and the log may also come from the environment (MAVIK_ENGINE,
+MAVIK_PIPE_LOG), since the GUI starts its engine without arguments.
+"""
+
+import os
+import subprocess
+import sys
+import threading
+import time
+
+
+def main():
+    args = sys.argv[1:]
+    log_path = os.environ.get("MAVIK_PIPE_LOG", "pipe.log")
+    if len(args) >= 2 and args[0] == "--log":
+        log_path = args[1]
+        args = args[2:]
+    if not args:
+        engine = os.environ.get("MAVIK_ENGINE")
+        if not engine:
+            sys.stderr.write("pipe_log.py: no engine (give one or set MAVIK_ENGINE)\n")
+            return 2
+        args = [engine]
+
+    start = time.monotonic()
+    log = open(log_path, "a", buffering=1, encoding="utf-8", errors="replace")
+    lock = threading.Lock()
+
+    def note(direction, raw):
+        text = raw.decode("utf-8", "replace").rstrip("\r\n")
+        with lock:
+            log.write("%.3f %s %s\n" % (time.monotonic() - start, direction, text))
+
+    engine = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, bufsize=0)
+
+    def forward_input():
+        source = sys.stdin.buffer
+        try:
+            for line in iter(source.readline, b""):
+                note(">", line)
+                engine.stdin.write(line)
+                engine.stdin.flush()
+        except (BrokenPipeError, OSError):
+            pass
+        try:
+            engine.stdin.close()
+        except OSError:
+            pass
+
+    def forward_errors():
+        for line in iter(engine.stderr.readline, b""):
+            note("!", line)
+
+    threading.Thread(target=forward_input, daemon=True).start()
+    errors = threading.Thread(target=forward_errors, daemon=True)
+    errors.start()
+
+    out = sys.stdout.buffer
+    for line in iter(engine.stdout.readline, b""):
+        note("<", line)
+        try:
+            out.write(line)
+            out.flush()
+        except (BrokenPipeError, OSError):
+            break
+    status = engine.wait()
+    errors.join(timeout=1)
+    note("=", b"exit %d" % status)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
