@@ -31,10 +31,13 @@ BLACK = (20, 20, 20)
 WHITE = (245, 245, 240)
 RED = (220, 30, 30)
 
-# Tile size for each board size: a 15-line board about 540 pixels wide, larger
+# Tile size for each board size: a 15-line board about 525 pixels wide, larger
 # boards a little smaller per point so the window stays under 800 pixels high.
-TILE_FOR_LINES = {15: 36, 16: 34, 17: 32, 18: 30, 19: 29, 20: 28}
-DEFAULT_TILE = 36
+# The sizes are odd: the GUI turns the corner and edge tiles about their
+# centre pixel, and only an odd tile has one, so the turned lines meet the
+# inner ones.
+TILE_FOR_LINES = {15: 35, 16: 33, 17: 31, 18: 29, 19: 29, 20: 27}
+DEFAULT_TILE = 35
 
 
 def blank(size, colour):
