@@ -9,7 +9,9 @@ the way Yixin-Board reads it.
       with a move that is off the board or on a stone, played a move nobody
       asked for, left a request unanswered, wrote a malformed FORBID line,
       took longer than SECONDS (default 1) to move after yxstop, or (with
-      --forbid) never listed the given point as forbidden.
+      --forbid) never listed the given point as forbidden, or took longer
+      than the turn time (INFO timeout_turn, when under ten minutes) and
+      MARGIN seconds (--turn-margin, default 2) to answer a move request.
   check_pipe.py stones LOG
       Prints the stones of the position the engine last saw, one ROW,COL a
       line, for a driver that must click free points.
@@ -72,7 +74,10 @@ class Checker:
         self.generation = 0
         self.block = None  # (kind, stones) while a BOARD-like block is read
         self.coordinate_block = False
-        self.pending = []  # requests not yet answered: (time, text, snapshot, generation)
+        self.pending = []  # requests not yet answered: (time, text, snapshot, generation, deadline)
+        self.turn_ms = None
+        self.turn_margin = 2.0
+        self.slowest = 0.0
         self.failures = []
         self.last_sent = ""
         self.stop_times = []
@@ -86,7 +91,10 @@ class Checker:
 
     def request(self, t, text):
         self.requests += 1
-        self.pending.append((t, text, self.position.copy(), self.generation))
+        deadline = None
+        if self.turn_ms is not None and 0 < self.turn_ms <= 600000:
+            deadline = t + self.turn_ms / 1000.0 + self.turn_margin
+        self.pending.append((t, text, self.position.copy(), self.generation, deadline))
 
     def reset(self, size=None):
         self.generation += 1
@@ -135,6 +143,11 @@ class Checker:
             self.request(t, line)
         elif word == "yxnbest":
             self.request(t, line)
+        elif word == "info" and len(words) > 2 and words[1].lower() == "timeout_turn":
+            try:
+                self.turn_ms = int(words[2])
+            except ValueError:
+                pass
         elif word == "yxstop":
             if self.pending:
                 self.stop_times.append(t)
@@ -145,7 +158,15 @@ class Checker:
         if not self.pending:
             self.fail(t, "move %s that nobody asked for" % line)
             return
-        asked, text, snapshot, generation = self.pending.pop(0)
+        asked, text, snapshot, generation, deadline = self.pending.pop(0)
+        if deadline is not None:
+            # A stop sent after the turn time ran out does not excuse the overrun.
+            came = self.stop_times[0] if self.stop_times else t
+            self.slowest = max(self.slowest, came - asked)
+            if came > deadline:
+                self.fail(t, "move %s came %.3f s after %r%s, with %d ms a move" % (
+                    line, t - asked, text, " (and only after yxstop)" if self.stop_times else "",
+                    round((deadline - asked - self.turn_margin) * 1000)))
         m = MOVE.match(line)
         a, b = int(m.group(1)), int(m.group(2))
         if not snapshot.legal(a, b):
@@ -190,7 +211,7 @@ class Checker:
                 self.sent(t, text)
             elif direction == "<":
                 self.received(t, text)
-        for asked, text, _, _ in self.pending:
+        for asked, text, _, _, _ in self.pending:
             self.fail(end, "request %r made at %.3f got no move" % (text, asked))
 
 
@@ -201,11 +222,15 @@ def main():
     mode, path = sys.argv[1], sys.argv[2]
     expected = []
     stop_within = 1.0
+    turn_margin = 2.0
     args = sys.argv[3:]
     while args:
         if args[0] == "--forbid" and len(args) > 1:
             a, b = args[1].split(",")
             expected.append((int(a), int(b)))
+            args = args[2:]
+        elif args[0] == "--turn-margin" and len(args) > 1:
+            turn_margin = float(args[1])
             args = args[2:]
         elif args[0] == "--stop-within" and len(args) > 1:
             stop_within = float(args[1])
@@ -214,6 +239,7 @@ def main():
             sys.stderr.write("check_pipe.py: unknown argument %r\n" % args[0])
             return 2
     checker = Checker()
+    checker.turn_margin = turn_margin
     checker.run(read_log(path))
     if mode == "stones":
         for (a, b) in sorted(checker.position.stones):
@@ -225,8 +251,8 @@ def main():
     for latency in checker.stop_latencies:
         if latency > stop_within:
             checker.fail(0.0, "move came %.3f s after yxstop" % latency)
-    print("requests %d, moves %d, forbidden points seen %d, stops %s" % (
-        checker.requests, checker.moves, len(checker.forbidden),
+    print("requests %d, moves %d, slowest under a turn time %.3f s, forbidden points seen %d, "
+          "stops %s" % (checker.requests, checker.moves, checker.slowest, len(checker.forbidden),
         " ".join("%.3f s" % s for s in checker.stop_latencies) or "none"))
     for failure in checker.failures:
         print("FAIL " + failure)
