@@ -42,6 +42,21 @@ struct settings_record {
     int32_t max_node = 0;
     int32_t max_depth = 0;
     int32_t max_memory = 0;
+    // Keys of the GUI (Yixin-Board), read in every search and used by the
+    // strong one: hash_size (KB, 0 none) bounds its table beside
+    // max_memory; show_detail 1 writes its progress as it goes. The others
+    // are kept and change nothing.
+    int32_t hash_size = 0;
+    int32_t show_detail = 0;
+    int32_t time_increment = 0;
+    int32_t caution_factor = 0;
+    int32_t pondering = 0;
+    int32_t thread_num = 1;
+    int32_t thread_split_depth = 0;
+    int32_t vcthread = 0;
+    int32_t usedatabase = 0;
+    int32_t nbestsym = 0;
+    int32_t start_depth = 0;
 };
 
 extern settings_record settings;

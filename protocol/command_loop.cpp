@@ -11,6 +11,7 @@
 #include "protocol/game_commands.h"
 #include "protocol/game_record.h"
 #include "protocol/game_settings.h"
+#include "protocol/gui_commands.h"
 #include "protocol/io.h"
 #include "protocol/position_entry.h"
 #include "search/clock.h"
@@ -18,6 +19,7 @@
 #include "search/memory_bound.h"
 #include "search/search_budget.h"
 #include "search/trans_tree.h"
+#include "strong/search_watch.h"
 
 namespace mavik {
 
@@ -42,7 +44,10 @@ const char* const help_lines[9] = {
 void command_loop() {
     while (true) {
         flush_out();
-        const std::string word = read_word(command_word_capacity);
+        // The word is read whole; the tournament commands and UNKNOWN see
+        // its first command_word_capacity bytes, the GUI's longer words more.
+        const std::string long_word = read_word(gui_word_capacity);
+        const std::string word = long_word.substr(0, command_word_capacity);
         const command* found = nullptr;
         for (const command& entry : command_table) {
             // Byte for byte: a word holding a NUL byte matches nothing.
@@ -51,6 +56,8 @@ void command_loop() {
                 break;
             }
         }
+        if (found == nullptr && settings.deep_search == search_strong)
+            found = find_gui_command(long_word);
         if (found == nullptr) {
             write_out("UNKNOWN command '%s'\n", word.c_str());
             discard_line();
@@ -87,6 +94,8 @@ void reset_engine() {
     generator = generator_choice{};
     reset_node_pool();
     apply_memory_bound();  // the start search's, as at process start
+    strong::clear_search_stop();
+    strong::clear_watch_hook();
 }
 
 int run_engine(std::istream& in, std::ostream& out, std::ostream& err) {

@@ -17,6 +17,8 @@ struct command {
 };
 
 constexpr int32_t command_word_capacity = 15;
+// The GUI's command words (protocol/gui_commands.h) run longer.
+constexpr int32_t gui_word_capacity = 31;
 
 extern const command command_table[9];
 extern const char* const help_lines[9];

@@ -14,6 +14,7 @@
 #endif
 
 #include "protocol/command_loop.h"
+#include "protocol/input_reader.h"
 
 namespace mavik {
 
@@ -108,8 +109,14 @@ bool run_on_engine_stack(void (*task)(void*), void* context) {
 
 namespace {
 
-void run_standard_streams(void* status) {
-    *static_cast<int*>(status) = run_engine(std::cin, std::cout, std::cerr);
+struct standard_run {
+    std::istream* in;
+    int status;
+};
+
+void run_standard_streams(void* context) {
+    standard_run* run = static_cast<standard_run*>(context);
+    run->status = run_engine(*run->in, std::cout, std::cerr);
 }
 
 }  // namespace
@@ -122,13 +129,18 @@ int run_standard_engine(const char* program) {
     _setmode(_fileno(stdin), _O_BINARY);
 #endif
     std::ios::sync_with_stdio(false);
-    std::cin.tie(nullptr);
-    int status = 0;
-    if (!run_on_engine_stack(run_standard_streams, &status)) {
+    // Standard input is read on a thread of its own, so that commands reach
+    // a search while it runs.
+    // Without that thread the engine reads on its own thread, as it must
+    // then: nothing reaches a running search.
+    input_reader reader(0);
+    if (!reader.started()) std::cin.tie(nullptr);
+    standard_run run{reader.started() ? &reader.stream() : &std::cin, 0};
+    if (!run_on_engine_stack(run_standard_streams, &run)) {
         std::cerr << program << ": cannot start the engine thread\n";
         return 1;
     }
-    return status;
+    return run.status;
 }
 
 }  // namespace mavik

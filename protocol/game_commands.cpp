@@ -1,8 +1,12 @@
 #include "protocol/game_commands.h"
 
+#include <cstdio>
+#include <string>
+
 #include "analysis/position.h"
 #include "core/settings.h"
 #include "protocol/game_record.h"
+#include "protocol/gui_commands.h"
 #include "protocol/io.h"
 #include "search/calibration.h"
 #include "search/choose_move.h"
@@ -16,6 +20,8 @@ const char* const init_error = "ERROR Board isn't initialized. Use: 'START size'
 
 namespace {
 
+constexpr std::size_t start_line_capacity = 32;
+
 // The deep mode and the strong engine plan their moves from the clock as
 // they go and need no calibration; the speed stays unmeasured for the levels.
 void calibrate_if_due() {
@@ -26,6 +32,7 @@ void calibrate_if_due() {
 // The one place where the settings pick the engine that chooses a move.
 cell engine_move() {
     if (settings.deep_search == search_strong) {
+        const thinking_scope thinking;
         return strong::strong_choose_move(game.board, game.board_size,
                                           settings.renju ? rule_renju : settings.rule,
                                           game.engine_stone);
@@ -61,6 +68,16 @@ int32_t cmd_start() {
         write_out("ERROR i/o size\n");
         discard_line();
         return -1;
+    }
+    // The strong search takes the GUI's "START width height" and its line
+    // whole: a height other than the width is a board it does not play.
+    if (settings.deep_search == search_strong) {
+        const std::string rest = read_rest_of_line(start_line_capacity);
+        int height = 0;
+        if (std::sscanf(rest.c_str(), "%d", &height) == 1 && height != n) {
+            write_out("ERROR only square boards are supported, not %dx%d\n", n, height);
+            return -1;
+        }
     }
     if (n < min_board_size || n > max_board_size) {
         write_out("ERROR 15 <= dim <= %d\n", max_board_size);

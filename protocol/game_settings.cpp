@@ -49,11 +49,12 @@ bool set_choice(const char* key, int32_t& setting, int32_t most) {
     return false;
 }
 
-// Rules 0 and 1 for every search; renju (4) while the strong engine plays.
-// Refused while another search plays, renju is still kept for the game.
+// Rules 0 and 1 for every search; renju (4, and 2 as the GUI sends it)
+// while the strong engine plays. Refused while another search plays, renju
+// is still kept for the game (rule 4 only).
 void set_rule(const char* key) {
     const int32_t v = read_value();
-    if (v == rule_renju && settings.deep_search == search_strong) {
+    if ((v == rule_renju || v == gui_renju_rule) && settings.deep_search == search_strong) {
         settings.renju = true;
         settings.renju_refused = false;
     } else if (v == 0 || v == 1) {
@@ -88,6 +89,37 @@ void set_max_node(const char*) { settings.max_node = read_value(); }
 
 void set_max_depth(const char*) { settings.max_depth = read_value(); }
 
+// A key whose value is 0 or more (at least `least`); any other value is
+// reported and changes nothing.
+void set_at_least(const char* key, int32_t& setting, int32_t least) {
+    const int32_t v = read_value();
+    if (v >= least) {
+        setting = v;
+    } else {
+        report_unknown_value(key, v);
+    }
+}
+
+// Up to the largest the GUI offers (2^21 KB, as large as max_memory goes).
+void set_hash_size(const char* key) {
+    const int32_t v = read_value();
+    if (v >= 0 && v <= most_hash_size_kb) {
+        settings.hash_size = v;
+    } else {
+        report_unknown_value(key, v);
+    }
+}
+void set_show_detail(const char* key) { set_choice(key, settings.show_detail, 1); }
+void set_time_increment(const char* key) { set_at_least(key, settings.time_increment, 0); }
+void set_caution_factor(const char* key) { set_at_least(key, settings.caution_factor, 0); }
+void set_pondering(const char* key) { set_choice(key, settings.pondering, 1); }
+void set_thread_num(const char* key) { set_at_least(key, settings.thread_num, 1); }
+void set_thread_split_depth(const char* key) { set_at_least(key, settings.thread_split_depth, 0); }
+void set_vcthread(const char* key) { set_at_least(key, settings.vcthread, 0); }
+void set_usedatabase(const char* key) { set_choice(key, settings.usedatabase, 1); }
+void set_nbestsym(const char* key) { set_choice(key, settings.nbestsym, 1); }
+void set_start_depth(const char* key) { set_at_least(key, settings.start_depth, 0); }
+
 }  // namespace
 
 const info_key info_keys[info_key_count] = {
@@ -101,6 +133,17 @@ const info_key info_keys[info_key_count] = {
     {"deep_search", set_deep_search},
     {"max_node", set_max_node},
     {"max_depth", set_max_depth},
+    {"hash_size", set_hash_size},
+    {"show_detail", set_show_detail},
+    {"time_increment", set_time_increment},
+    {"caution_factor", set_caution_factor},
+    {"pondering", set_pondering},
+    {"thread_num", set_thread_num},
+    {"thread_split_depth", set_thread_split_depth},
+    {"vcthread", set_vcthread},
+    {"usedatabase", set_usedatabase},
+    {"nbestsym", set_nbestsym},
+    {"start_depth", set_start_depth},
 };
 
 void start_in_search(int32_t deep_search) {
@@ -118,14 +161,16 @@ int32_t read_value() {
 }
 
 int32_t cmd_info() {
-    const std::string key = read_word(info_key_capacity);
+    // Read whole; an unknown key is named by its first info_key_capacity
+    // bytes.
+    const std::string key = read_word(long_info_key_capacity);
     for (const info_key& entry : info_keys) {
         if (key == entry.key) {
             entry.handler(entry.key);
             return 0;
         }
     }
-    write_out("MESSAGE Unknown key '%s'\n", key.c_str());
+    write_out("MESSAGE Unknown key '%s'\n", key.substr(0, info_key_capacity).c_str());
     discard_line();
     return -1;
 }

@@ -9,6 +9,13 @@
 namespace mavik {
 
 constexpr int32_t info_key_capacity = 15;
+// Keys are matched whole up to this length (thread_split_depth is longer
+// than the capacity).
+constexpr int32_t long_info_key_capacity = 31;
+// The largest hash_size taken, in KB: 2 GiB.
+constexpr int32_t most_hash_size_kb = int32_t{1} << 21;
+// The rule value the GUI (Yixin-Board) sends for renju.
+constexpr int32_t gui_renju_rule = 2;
 
 using info_handler = void (*)(const char* key);
 
@@ -17,7 +24,7 @@ struct info_key {
     info_handler handler;
 };
 
-constexpr int32_t info_key_count = 10;
+constexpr int32_t info_key_count = 21;
 
 extern const info_key info_keys[info_key_count];
 

@@ -116,4 +116,15 @@ void discard_line() {
         c = next_byte();
 }
 
+std::string read_rest_of_line(std::size_t capacity, bool* ended) {
+    std::string line;
+    int c = next_byte();
+    while (c >= 0 && c != '\n') {
+        if (line.size() < capacity) line.push_back(static_cast<char>(c));
+        c = next_byte();
+    }
+    if (ended != nullptr) *ended = c < 0;
+    return line;
+}
+
 }  // namespace mavik

@@ -57,4 +57,9 @@ bool read_comma();
 // of input, where the next read then ends the engine.
 void discard_line();
 
+// Reads the rest of the line through its line feed (not kept), keeping at
+// most `capacity` bytes; stops quietly at the end of input, like
+// discard_line, and then sets *ended when given.
+std::string read_rest_of_line(std::size_t capacity, bool* ended = nullptr);
+
 }  // namespace mavik

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/settings.h"
 #include "protocol/game_commands.h"
 #include "protocol/game_record.h"
 #include "protocol/io.h"
@@ -16,7 +17,13 @@ bool read_stone_line(int32_t& x, int32_t& y, int32_t& v) {
 
 }  // namespace
 
-int32_t cmd_board() {
+namespace {
+
+// BOARD and yxboard: the position, then the engine's move when `reply`.
+// The strong search also takes the terminator in lower case (done), as the
+// GUI sends it.
+int32_t board_block(bool reply) {
+    const bool lower_case_done = settings.deep_search == search_strong;
     if (game.game_phase != 1) {
         write_out("%s", init_error);
         discard_line();
@@ -29,19 +36,23 @@ int32_t cmd_board() {
         char c = read_char();
         while (is_white_space(c))
             c = read_char();
-        if (c == 'D') {
+        if (c == 'D' || (c == 'd' && lower_case_done)) {
             // read_word ends the engine at the end of input, so a "D" is
             // always followed by a word here.
             const std::string word = read_word(terminator_capacity);
-            if (word == "ONE") {
-                if (game.move_count % 2 != 0) {
+            if (c == 'D' ? word == "ONE" : word == "one") {
+                // BOARD: the engine plays the side to move. yxboard leaves
+                // that side to the other player, so that a TURN after it
+                // places the stone of the side to move.
+                const bool white_to_move = game.move_count % 2 != 0;
+                if (white_to_move == reply) {
                     game.engine_stone = -1;
                     game.game_phase = 3;
                 } else {
                     game.engine_stone = 1;
                     game.game_phase = 2;
                 }
-                engine_reply();
+                if (reply) engine_reply();
                 return 0;
             }
             write_out("ERROR Unknown terminate. Use DONE.\n");
@@ -71,5 +82,11 @@ int32_t cmd_board() {
         discard_line();
     }
 }
+
+}  // namespace
+
+int32_t cmd_board() { return board_block(true); }
+
+int32_t cmd_yxboard() { return board_block(false); }
 
 }  // namespace mavik

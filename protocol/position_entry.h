@@ -11,5 +11,8 @@ namespace mavik {
 constexpr int32_t terminator_capacity = 19;
 
 int32_t cmd_board();
+// The GUI's yxboard: the same block, and no move in answer (the strong
+// search's commands then work on the position).
+int32_t cmd_yxboard();
 
 }  // namespace mavik

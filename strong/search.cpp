@@ -11,6 +11,7 @@
 #include "search/clock.h"
 #include "search/search_budget.h"
 #include "strong/evaluation.h"
+#include "strong/search_watch.h"
 #include "strong/threat_search.h"
 #include "strong/trans_table.h"
 
@@ -52,6 +53,9 @@ constexpr int32_t root_reduction_depth = 3;
 constexpr int32_t root_reduction_index = 4;
 constexpr int64_t clock_check_nodes = 1024;
 constexpr int64_t iteration_start_share = 100;  // percent of the optimum
+// Nodes between two looks at the stop asked for from outside and at the
+// watch's tick.
+constexpr int64_t watch_poll_nodes = 256;
 
 struct searcher {
     position* pos = nullptr;
@@ -65,9 +69,80 @@ struct searcher {
     std::array<std::array<int16_t, 2>, max_ply + 1> killer{};
     std::array<std::array<int16_t, max_ply + 1>, max_ply + 1> pv{};
     std::array<int32_t, max_ply + 1> pv_length{};
+    // What the watch is told: the running iteration, the root move being
+    // searched and the best move so far with its line.
+    bool watched = false;
+    int64_t next_poll = watch_poll_nodes;
+    int64_t next_tick = 0;
+    int32_t iteration = 0;
+    int32_t root_move = -1;
+    int32_t root_index = -1;
+    int32_t root_count = 0;
+    int32_t best_move = -1;
+    int32_t best_value = 0;
+    int32_t best_pv_length = 0;
+    std::array<int16_t, watch_pv_most> best_pv{};
 };
 
+void report(const searcher& s, watch_event event, int32_t move_value = 0, bool move_exact = false) {
+    watch_report r;
+    r.event = event;
+    r.depth = s.iteration;
+    if (s.best_move >= 0) {
+        r.best_x = x_of(s.best_move);
+        r.best_y = y_of(s.best_move);
+    }
+    r.value = s.best_value;
+    r.pv_length = s.best_pv_length;
+    for (int32_t i = 0; i < s.best_pv_length; ++i) {
+        r.pv[i].x = static_cast<int8_t>(x_of(s.best_pv[i]));
+        r.pv[i].y = static_cast<int8_t>(y_of(s.best_pv[i]));
+    }
+    r.nodes = s.nodes;
+    r.elapsed_ms = read_clock() - s.limits.start_tick;
+    if (s.root_move >= 0) {
+        r.move_x = x_of(s.root_move);
+        r.move_y = y_of(s.root_move);
+    }
+    r.move_index = s.root_index;
+    r.move_count = s.root_count;
+    r.move_value = move_value;
+    r.move_exact = move_exact;
+    watch.hook(watch.context, r);
+}
+
+// Records the best move so far for the watch; its line is the root's
+// principal variation when that begins with the move.
+void set_watch_best(searcher& s, int32_t move, int32_t value) {
+    s.best_move = move;
+    s.best_value = value;
+    if (s.pv_length[0] > 0 && s.pv[0][0] == move) {
+        s.best_pv_length = std::min(s.pv_length[0], watch_pv_most);
+        for (int32_t i = 0; i < s.best_pv_length; ++i)
+            s.best_pv[i] = s.pv[0][i];
+    } else {
+        s.best_pv_length = 1;
+        s.best_pv[0] = static_cast<int16_t>(move);
+    }
+}
+
+// The look at the stop from outside (honoured once the first iteration
+// is done) and at the watch's tick.
+[[gnu::noinline]] void poll_watch(searcher& s) {
+    s.next_poll = s.nodes + watch_poll_nodes;
+    if (s.stoppable && search_stop_requested()) s.stop = true;
+    if (s.watched && watch.tick_ms > 0) {
+        const int64_t now = read_clock();
+        if (now >= s.next_tick) {
+            s.next_tick = now + watch.tick_ms;
+            report(s, watch_event::tick);
+        }
+    }
+}
+
 void check_stop(searcher& s) {
+    if (s.nodes >= s.next_poll) [[unlikely]]
+        poll_watch(s);
     if (!s.stoppable) return;
     if (s.nodes >= s.limits.node_limit) s.stop = true;
     if (s.limits.stop_tick != no_deadline && s.nodes >= s.next_clock_check) {
@@ -432,6 +507,12 @@ int32_t search_root(searcher& s, root_state& root, int32_t depth, int32_t alpha,
     s.pv_length[0] = 0;
     for (int32_t i = 0; i < root.list.n; ++i) {
         const int32_t m = root.list.cell[i];
+        if (s.watched) {
+            s.root_move = m;
+            s.root_index = i;
+            s.root_count = root.list.n;
+            report(s, watch_event::root_move_started);
+        }
         // Late quiet moves at the root are searched a ply less first, and
         // again at full depth if they rise above alpha.
         const bool facing_three = has(pos, pos.side_to_move ^ 1, c_flex_four);
@@ -452,15 +533,23 @@ int32_t search_root(searcher& s, root_state& root, int32_t depth, int32_t alpha,
         undo(pos);
         if (s.stop) break;
         ++root.completed;
+        const int32_t alpha_before = alpha;
         if (v > best) {
             best = v;
             root.best_index = i;
             if (v > alpha) {
                 alpha = v;
                 set_pv(s, 0, m);
+                if (s.watched) set_watch_best(s, m, v);
             }
-            if (v >= beta) break;
         }
+        if (s.watched) {
+            report(s,
+                   v <= -proven_value && v < beta ? watch_event::root_move_lost
+                                                  : watch_event::root_move_done,
+                   v, v > alpha_before && v < beta);
+        }
+        if (v >= beta) break;
     }
     // A move goes to the front only if it rose above the window: when every
     // move failed low, their values are bounds, none better than the first.
@@ -517,6 +606,7 @@ bool wins_by_threats(searcher& s, int64_t nodes) {
 // threats the search did not read to the end; then the next in the root's
 // order that leaves no such win, if one is found among the first few.
 int32_t safe_move(searcher& s, root_state& root, int32_t chosen) {
+    if (search_stop_requested()) return chosen;
     position& pos = *s.pos;
     int32_t tried = 0;
     for (int32_t i = -1; i < root.list.n && tried < safe_move_tries; ++i) {
@@ -533,12 +623,29 @@ int32_t safe_move(searcher& s, root_state& root, int32_t chosen) {
 
 }  // namespace
 
+int32_t root_candidates(position& pos, int16_t* out, int32_t most) {
+    auto s = std::make_unique<searcher>();
+    s->pos = &pos;
+    root_state root;
+    generate(*s, root.list, 0, -1, true);
+    const int32_t n = std::min(root.list.n, most);
+    std::copy(root.list.cell.begin(), root.list.cell.begin() + n, out);
+    return n;
+}
+
 search_result search_position(position& pos, const search_limits& limits) {
+    return search_position(pos, limits, nullptr, 0);
+}
+
+search_result search_position(position& pos, const search_limits& limits, const int16_t* excluded,
+                              int32_t excluded_count) {
     auto s = std::make_unique<searcher>();
     s->pos = &pos;
     s->limits = limits;
     s->threats.nodes = &s->nodes;
     s->threats.stop_tick = limits.stop_tick;
+    s->watched = watch.hook != nullptr;
+    if (s->watched) s->next_tick = limits.start_tick + watch.tick_ms;
     new_table_age();
 
     root_state root;
@@ -553,8 +660,30 @@ search_result search_position(position& pos, const search_limits& limits) {
         });
         const int32_t fallback = move >= 0 ? move : first_allowed_cell(pos);
         write_depth(*s, 0, loss_in(4), fallback, describe(*s, fallback, loss_in(4), false));
+        if (s->watched) {
+            set_watch_best(*s, fallback, loss_in(4));
+            report(*s, watch_event::iteration_done);
+        }
         return search_result{fallback, loss_in(4), 0, 0};
     }
+    if (excluded_count > 0) {
+        const int16_t* excluded_end = excluded + excluded_count;
+        const auto left_out = [&](int32_t c) {
+            return std::find(excluded, excluded_end, c) != excluded_end;
+        };
+        int32_t kept = 0;
+        for (int32_t i = 0; i < root.list.n; ++i) {
+            if (left_out(root.list.cell[i])) continue;
+            root.list.cell[kept] = root.list.cell[i];
+            root.list.score[kept++] = root.list.score[i];
+        }
+        root.list.n = kept;
+        if (kept == 0) return search_result{-1, 0, 0, 0};
+    }
+    const auto at_root = [&](int32_t c) {
+        return std::find(root.list.cell.begin(), root.list.cell.begin() + root.list.n, c) !=
+               root.list.cell.begin() + root.list.n;
+    };
 
     // A win by threats found at the root is played at once.
     int32_t threat_plies = 0;
@@ -566,13 +695,17 @@ search_result search_position(position& pos, const search_limits& limits) {
         s->threats.node_limit = s->nodes + std::min<int64_t>(root_vct_nodes, limits.node_limit);
         threat_plies = find_vct(pos, s->threats, root_vct_threats);
     }
-    if (threat_plies > 0) {
+    if (threat_plies > 0 && (excluded_count == 0 || at_root(s->threats.line[0]))) {
         const int32_t move = s->threats.line[0];
         s->pv_length[0] = s->threats.line_length;
         for (int32_t i = 0; i < s->threats.line_length; ++i)
             s->pv[0][i] = s->threats.line[i];
         const int32_t v = win_in(threat_plies);
         write_depth(*s, 0, v, move, describe(*s, move, v, false));
+        if (s->watched) {
+            set_watch_best(*s, move, v);
+            report(*s, watch_event::iteration_done);
+        }
         return search_result{move, v, 0, s->nodes};
     }
 
@@ -582,7 +715,7 @@ search_result search_position(position& pos, const search_limits& limits) {
     const int32_t last_depth = std::min(limits.max_depth, deepest_iteration);
     for (int32_t depth = 1; depth <= last_depth; ++depth) {
         if (depth > 1) {
-            if (is_proven(result.value)) break;
+            if (is_proven(result.value) || search_stop_requested()) break;
             // A depth is begun while the move has used less than a share of
             // its optimum: a depth cut short still counts if it completed
             // the best move so far.
@@ -599,6 +732,13 @@ search_result search_position(position& pos, const search_limits& limits) {
             beta = result.value + delta;
         }
         s->stoppable = depth > 1;
+        if (s->watched) {
+            s->iteration = depth;
+            s->root_move = -1;
+            s->root_index = -1;
+            s->root_count = root.list.n;
+            report(*s, watch_event::iteration_started);
+        }
         int32_t v = 0;
         for (;;) {
             v = search_root(*s, root, depth, alpha, beta);
@@ -630,6 +770,12 @@ search_result search_position(position& pos, const search_limits& limits) {
         if (depth > 1) record_depth(history, root.list.cell[0] != result.move, v - result.value);
         result = search_result{root.list.cell[0], v, depth, s->nodes};
         write_depth(*s, depth, v, result.move, describe(*s, result.move, v, false));
+        if (s->watched) {
+            set_watch_best(*s, result.move, v);
+            s->root_move = -1;
+            s->root_index = -1;
+            report(*s, watch_event::iteration_done);
+        }
     }
     const int64_t check_tick = limits.plan.deadline == no_time_limit
                                    ? no_deadline

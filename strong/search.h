@@ -65,4 +65,14 @@ struct search_result {
 // not.
 search_result search_position(position& pos, const search_limits& limits);
 
+// The moves the search would try at the root, in its order, at most
+// `most` of them written to `out` (padded cells); their count.
+int32_t root_candidates(position& pos, int16_t* out, int32_t most);
+
+// The same with `excluded` (padded cells, `excluded_count` of them) left out
+// at the root: the best of the other moves. Its move is -1 when every move
+// at the root is left out.
+search_result search_position(position& pos, const search_limits& limits, const int16_t* excluded,
+                              int32_t excluded_count);
+
 }  // namespace mavik::strong

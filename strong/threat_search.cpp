@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "search/clock.h"
+#include "strong/search_watch.h"
 
 namespace mavik::strong {
 
@@ -13,12 +14,14 @@ int32_t four_order(const position& pos, int32_t c, int32_t me) {
     return pos.cells[c].cls[me] * 1024 + pos.cells[c].value[me];
 }
 
-// Whether the search must give up: its nodes or its time are spent.
+// Whether the search must give up: its nodes or its time are spent, or a
+// stop was asked for from outside.
 bool out_of_budget(threat_search& ts) {
     if (*ts.nodes >= ts.node_limit) return true;
-    if (ts.stop_tick != INT64_MAX && *ts.nodes >= ts.next_clock_check) {
+    if (*ts.nodes >= ts.next_clock_check) {
         ts.next_clock_check = *ts.nodes + 256;
-        if (read_clock() >= ts.stop_tick) {
+        if (search_stop_requested() ||
+            (ts.stop_tick != INT64_MAX && read_clock() >= ts.stop_tick)) {
             ts.node_limit = 0;
             return true;
         }

@@ -402,6 +402,12 @@
     takeBackButton.disabled = !canTakeBack();
     $('move-count').textContent = game.moves.length;
     if (message) announce(message);
+    // The analysis view may follow the game; it gets a copy.
+    document.dispatchEvent(new CustomEvent('mavik-game', { detail: gameCopy() }));
+  }
+
+  function gameCopy() {
+    return { size: game.size, rule: game.rule, moves: game.moves.map(([x, y]) => [x, y]) };
   }
 
   function announce(message) {
@@ -575,6 +581,11 @@
   takeBackButton.addEventListener('click', takeBack);
   $('rule').addEventListener('change', ruleChosen);
   $('search').addEventListener('change', searchChosen);
+
+  // The game in play, for the analysis view (a copy: it never changes the
+  // game), and the judge of black's forbidden points under renju.
+  window.mavikGameInPlay = () => (game ? gameCopy() : null);
+  window.mavikJudge = loadJudge;
 
   newGame();
 })();

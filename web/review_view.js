@@ -380,6 +380,13 @@
     render();
   }
 
+  // The game loaded for review and the position shown, for the analysis
+  // view (a copy).
+  window.mavikReviewedGame = () =>
+    view.record
+      ? { size: view.record.size, rule: view.record.rule, moves: view.record.moves.map(([x, y]) => [x, y]), at: view.at }
+      : null;
+
   // ---- Input ---------------------------------------------------------------
 
   $('review-form').addEventListener('submit', (event) => {

@@ -54,9 +54,13 @@ export function startServer({ port = 8080, moduleDir, host = '127.0.0.1' }) {
         response.writeHead(404).end('not found');
         return;
       }
+      // Cross-origin isolated, so that the page may share memory with its
+      // workers: the analysis's stop is a flag the searching worker reads.
       response.writeHead(200, {
         'Content-Type': types[path.extname(file)],
         'Cache-Control': 'no-cache',
+        'Cross-Origin-Opener-Policy': 'same-origin',
+        'Cross-Origin-Embedder-Policy': 'require-corp',
       });
       response.end(request.method === 'HEAD' ? undefined : data);
     });

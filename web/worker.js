@@ -11,6 +11,17 @@
 // (search 'strong' or 'deep') starts one and cancels any other; it is answered with { review: id, result } for every reviewed move
 // in order, then { review: id, done: true, questions }, or { review: id,
 // failure }. { cancelReview: id } stops it between two moves.
+//
+// Analyses run here too, on an engine of their own (a third instance), and
+// the page gives them a worker of their own as well. { analyse: id, board,
+// size, rule, nodes, timeMs, stop } has the strong search think on the
+// position (see Module.analyse in feed.js) and is answered with { analysis:
+// id, report } for every report as the search makes it, then { analysis: id,
+// report, done: true } with the last, or { analysis: id, failure }. The
+// search holds the worker until it ends: a message cannot reach it meanwhile.
+// `stop`, a SharedArrayBuffer of one Int32 where the page may share memory
+// (a cross-origin isolated page), stops it once the page sets it to 1;
+// elsewhere the page stops an analysis by ending the worker.
 'use strict';
 
 importScripts('mavik.js', 'rules.js', 'review.js');
@@ -21,6 +32,42 @@ let queue = Promise.resolve();
 
 let reviewEngine = null;
 let activeReview = null;
+
+let analysisEngine = null;
+// The table of the analysis's search: a quarter of the engine's default.
+const analysisMemoryBytes = 128 << 20;
+// The search reports at least this often while it thinks (and looks at the
+// page's stop as often).
+const analysisTickMs = 100;
+
+async function runAnalysis(data) {
+  const { analyse: id, board, size, rule, nodes, timeMs, stop } = data;
+  try {
+    if (!analysisEngine) analysisEngine = createMavikModule();
+    const module = await analysisEngine;
+    const flag = stop ? new Int32Array(stop) : null;
+    const last = module.analyse(
+      board,
+      size,
+      rule,
+      {
+        nodes,
+        timeMs,
+        memoryBytes: analysisMemoryBytes,
+        tickMs: analysisTickMs,
+        shouldStop: flag ? () => Atomics.load(flag, 0) !== 0 : null,
+      },
+      (report) => {
+        if (report.event !== 'done') self.postMessage({ analysis: id, report });
+      },
+    );
+    self.postMessage({ analysis: id, report: last, done: true });
+  } catch (error) {
+    // An engine that failed inside a call may hold a broken state.
+    analysisEngine = null;
+    self.postMessage({ analysis: id, failure: String(error && error.message ? error.message : error) });
+  }
+}
 
 // Lets the worker read its messages (a cancel, a game's command) between two
 // reviewed moves.
@@ -59,6 +106,10 @@ async function runReview(id, record, nodes, search) {
 }
 
 self.onmessage = (event) => {
+  if (event.data.analyse !== undefined) {
+    queue = queue.then(() => runAnalysis(event.data));
+    return;
+  }
   if (event.data.review !== undefined) {
     runReview(event.data.review, event.data.record, event.data.nodes, event.data.search);
     return;

@@ -11,6 +11,11 @@
 // the strong search plays, black's forbidden points must be marked while
 // black is to move (the module's own reading) and a click on one refused;
 // the engine's replies there are scripted where the test draws a position.
+// The analysis view must think on the position it shows (the game in play,
+// stepped through, a move tried on its board, the reviewed game), show a
+// principal variation, a value and best moves while the engine thinks and
+// update them, stop at once (with shared memory or by ending its worker),
+// and leave the game in play as it was.
 // A screenshot of each final board is kept under the build folder.
 //
 //   node tests/web/browser_test.mjs [--module-dir build-web/web] [--artifacts build/web-test] [--review build/mavik-review]
@@ -88,10 +93,13 @@ after(async () => {
 // with TURN or BEGIN is answered with it at once (or, with hold set, once
 // the test releases it) and never reaches the engine. Every command text the
 // page sends is kept in window.engineScript.fed.
-async function openPage({ scripted = false } = {}) {
+async function openPage({ scripted = false, sharedMemory = true } = {}) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 900 });
   const errors = [];
+  // A page that may not share memory with its workers, as one served without
+  // cross-origin isolation.
+  if (!sharedMemory) await page.evaluateOnNewDocument(() => delete window.SharedArrayBuffer);
   page.on('pageerror', (error) => errors.push(String(error)));
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
@@ -1026,6 +1034,314 @@ test('the review view: a record pasted and a list from a file, reviewed as the n
 
   // The review left the game alone.
   assert.deepEqual(await readBoard(page), gameBoard);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// ---- The analysis view ----------------------------------------------------
+
+// What the analysis view shows.
+const analysisShown = (page) =>
+  page.evaluate(() => {
+    const text = (id) => document.getElementById(id).textContent;
+    const section = document.getElementById('analysis');
+    const names = [...document.querySelectorAll('#analysis-board button')].map((b) => b.getAttribute('aria-label'));
+    const polyline = document.querySelector('#analysis-curve polyline');
+    return {
+      state: section.dataset.state,
+      reports: Number(section.dataset.reports),
+      at: Number(document.getElementById('analysis-board').dataset.at),
+      position: text('analysis-position'),
+      status: text('analysis-status'),
+      best: text('analysis-best'),
+      value: text('analysis-value'),
+      depth: text('analysis-depth'),
+      pv: text('analysis-pv'),
+      lines: [...document.querySelectorAll('#analysis-lines li')].map((li) => li.textContent),
+      depths: [...document.querySelectorAll('#analysis-depths li')].map((li) => li.textContent),
+      stones: names.filter((name) => /^\d+,\d+ (black|white)/.test(name)).length,
+      freePoints: names.filter((name) => /^\d+,\d+ empty/.test(name)).map((name) => name.split(' ')[0]),
+      pvCells: names.filter((name) => name.includes(', line move ')),
+      numbered: [...document.querySelectorAll('#analysis-board .pv-stone')].map((e) => e.textContent),
+      bar: document.getElementById('analysis-bar').getAttribute('aria-label'),
+      curvePoints: polyline ? polyline.getAttribute('points').split(' ').length : 0,
+      stopDisabled: document.getElementById('analysis-stop').disabled,
+      error: text('analysis-error'),
+    };
+  });
+
+const analysisState = (page) => page.$eval('#analysis', (e) => e.dataset.state);
+
+// Waits until the running analysis has made `more` reports beyond `after`.
+async function waitForReports(page, after, more = 1) {
+  await page.waitForFunction(
+    (n) => Number(document.getElementById('analysis').dataset.reports) >= n ||
+      document.getElementById('analysis').dataset.state !== 'running',
+    { timeout: replyTimeout },
+    after + more,
+  );
+  const shown = await analysisShown(page);
+  assert.ok(shown.reports >= after + more, `${shown.reports} reports: ${shown.status}`);
+  return shown;
+}
+
+async function waitForAnalysisEnd(page) {
+  await page.waitForFunction(() => ['done', 'stopped', 'failed'].includes(document.getElementById('analysis').dataset.state), {
+    timeout: replyTimeout,
+  });
+  return analysisShown(page);
+}
+
+const valueShape = /^(at (most|least) )?([+−]\d+|0|win in \d+|loss in \d+)$/;
+
+// A shown analysis of the position: a best move for the side to move on a
+// free point, leading the line, numbered 1 on the board, and the first of
+// the best moves; a value on the bar.
+function assertThinking(shown, side) {
+  const best = new RegExp(`^${side} (\\d+,\\d+)$`).exec(shown.best);
+  assert.ok(best, `best move "${shown.best}" for ${side}`);
+  assert.ok(shown.pv.startsWith(`1. ${best[1]}`), shown.pv);
+  assert.match(shown.value, valueShape);
+  assert.ok(shown.pvCells.length >= 1);
+  assert.ok(shown.pvCells.some((name) => name.startsWith(`${best[1]} empty, line move 1 (${side})`)), shown.pvCells.join('; '));
+  assert.ok(shown.numbered.includes('1'));
+  assert.ok(shown.lines.length >= 1 && shown.lines[0].startsWith(`${best[1]}: `), shown.lines.join('; '));
+  assert.match(shown.bar, /^Value bar, from black's side: /);
+  // The search's choice depth by depth, the deepest first, on free points.
+  assert.ok(shown.depths.length >= 1, 'no depth listed');
+  let previous = Infinity;
+  for (const entry of shown.depths) {
+    const read = /^depth (\d+): (\d+,\d+), (.+)$/.exec(entry);
+    assert.ok(read, entry);
+    assert.ok(Number(read[1]) < previous, shown.depths.join('; '));
+    previous = Number(read[1]);
+    assert.match(read[3], valueShape);
+    assert.ok(shown.freePoints.includes(read[2]), `${read[2]} is not free`);
+  }
+  return best[1];
+}
+
+test('the analysis view: the game in play analysed while it thinks, stepped through, tried and stopped; the game left alone', async () => {
+  const { page, errors } = await openPage({ scripted: true });
+  await page.evaluate(() => {
+    window.engineScript.replies = [[8, 8], [6, 8], [9, 9]];
+  });
+  await startGame(page, { size: 15, rule: 1, time: 1000, first: 'human', search: 2 });
+  await (await point(page, '7,7 empty')).click();
+  await waitUntilSettled(page);
+  await (await point(page, '8,6 empty')).click();
+  await waitUntilSettled(page);
+
+  // The view follows the game in play.
+  let shown = await analysisShown(page);
+  assert.equal(shown.at, 4);
+  assert.equal(shown.stones, 4);
+  assert.equal(shown.position, 'After move 4 of 4, 6,8 (the game in play): black to move.');
+  assert.equal(shown.state, 'idle');
+  assert.equal(shown.stopDisabled, true);
+  const gameBoard = await readBoard(page);
+  const fed = await page.evaluate(() => window.engineScript.fed.length);
+
+  // Until stopped: it starts, shows a line and a value, and updates.
+  await page.select('#analysis-limit', 'none');
+  await page.click('#analysis-start');
+  assert.equal(await analysisState(page), 'running');
+  shown = await waitForReports(page, 0, 2);
+  assert.equal(shown.state, 'running');
+  assert.equal(shown.stopDisabled, false);
+  assert.match(shown.status, /^Thinking: /);
+  assertThinking(shown, 'black');
+  shown = await waitForReports(page, shown.reports, 3);
+  assert.equal(shown.state, 'running', 'still thinking');
+  assertThinking(shown, 'black');
+  assert.ok(shown.curvePoints >= 1);
+  await page.screenshot({ path: path.join(options.artifacts, 'analysis-running.png') });
+
+  // A stop is at once; the last result stays shown.
+  await page.click('#analysis-stop');
+  const stopped = await analysisShown(page);
+  assert.equal(stopped.state, 'stopped');
+  assert.equal(stopped.stopDisabled, true);
+  assert.match(stopped.status, /^Stopped at depth \d+\. The last result stays shown\.$/);
+  assertThinking(stopped, 'black');
+
+  // The game is as it was, and its engine was asked nothing.
+  assert.deepEqual(await readBoard(page), gameBoard);
+  assert.equal((await state(page)).phase, 'human');
+  assert.equal(await page.evaluate(() => window.engineScript.fed.length), fed);
+
+  // A step back: the position changes, the old result goes.
+  await page.click('#analysis-previous');
+  shown = await analysisShown(page);
+  assert.equal(shown.at, 3);
+  assert.equal(shown.stones, 3);
+  assert.equal(shown.position, 'After move 3 of 4, 8,6 (the game in play): white to move.');
+  assert.equal(shown.state, 'idle');
+  assert.equal(shown.pv, '–');
+  assert.deepEqual(shown.pvCells, []);
+
+  // A node budget: the analysis ends by itself.
+  await page.select('#analysis-limit', 'nodes');
+  await setField(page, '#analysis-nodes', '20000');
+  await page.click('#analysis-start');
+  shown = await waitForAnalysisEnd(page);
+  assert.equal(shown.state, 'done');
+  assert.match(shown.status, /^Done: the limit was reached at depth \d+\.$/);
+  assertThinking(shown, 'white');
+
+  // Stepping while it thinks has it think on the new position.
+  await page.select('#analysis-limit', 'none');
+  await page.click('#analysis-start');
+  await waitForReports(page, 0, 1);
+  await page.click('#analysis-first');
+  assert.equal(await analysisState(page), 'running');
+  shown = await waitForReports(page, 0, 1);
+  assert.equal(shown.at, 0);
+  assert.equal(shown.stones, 0);
+  assert.equal(shown.best, 'black 7,7', 'the empty board: the centre');
+  assert.match(shown.lines[0], /^7,7: the only move the engine considers/);
+  await page.click('#analysis-stop');
+
+  // A move tried on the view's board by key, and another by a click.
+  await page.focus('#analysis-board button[tabindex="0"]');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowLeft');
+  assert.match(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), /^7,7 empty/);
+  await page.keyboard.press('Enter');
+  assert.equal((await analysisShown(page)).at, 1);
+  await page.click('#analysis-board button[data-x="6"][data-y="6"]');
+  shown = await analysisShown(page);
+  assert.equal(shown.at, 2);
+  assert.equal(shown.stones, 2);
+  assert.equal(shown.position, 'After move 2 of 2, 6,6 (a line tried on this board): black to move.');
+  await page.click('#analysis-board button[data-x="6"][data-y="6"]');
+  assert.equal((await analysisShown(page)).at, 2, 'a stone is no free point');
+  await page.click('#analysis-start');
+  shown = await waitForReports(page, 0, 1);
+  assertThinking(shown, 'black');
+  await page.click('#analysis-stop');
+  assert.deepEqual(await readBoard(page), gameBoard);
+
+  // Back to the game in play, stepped by key; it follows the game's moves.
+  await page.click('#analysis-take-game');
+  assert.equal((await analysisShown(page)).at, 4);
+  await page.focus('#analysis-last');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal((await analysisShown(page)).at, 3);
+  await page.keyboard.press('Home');
+  assert.equal((await analysisShown(page)).at, 0);
+  await page.keyboard.press('End');
+  assert.equal((await analysisShown(page)).at, 4);
+  // Thinking on the game's last position, it goes on with the game's next.
+  await page.click('#analysis-start');
+  await waitForReports(page, 0, 1);
+  await (await point(page, '9,7 empty')).click();
+  await waitUntilSettled(page);
+  shown = await analysisShown(page);
+  assert.equal(shown.at, 6);
+  assert.equal(shown.position, 'After move 6 of 6, 9,9 (the game in play): black to move.');
+  assert.equal(shown.state, 'running');
+  shown = await waitForReports(page, 0, 1);
+  const best = assertThinking(shown, 'black');
+  assert.ok(!['7,7', '8,8', '8,6', '6,8', '9,7', '9,9'].includes(best), `${best} is taken`);
+  await page.click('#analysis-stop');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the analysis view without shared memory: a stop ends its worker, the next starts afresh; the reviewed game analysed', async () => {
+  const { page, errors } = await openPage({ sharedMemory: false });
+  await page.waitForFunction(() => document.getElementById('board').dataset.phase === 'human', {
+    timeout: replyTimeout,
+  });
+  assert.equal(await page.evaluate(() => typeof SharedArrayBuffer), 'undefined');
+
+  // No game under Review yet.
+  await page.click('#analysis-take-record');
+  assert.match((await analysisShown(page)).error, /^No game is loaded under Review/);
+
+  const record = fs.readFileSync(path.join(root, 'tests/web/review_game.sgf'), 'utf8');
+  const moveCount = 29;
+  await setField(page, '#record-text', record);
+  await setField(page, '#review-nodes', '2000');
+  await page.click('#review-start');
+  await waitForReview(page);
+  await page.click('#analysis-take-record');
+  let shown = await analysisShown(page);
+  assert.equal(shown.error, '');
+  assert.equal(shown.at, moveCount);
+  assert.ok(shown.position.startsWith(`After move ${moveCount} of ${moveCount}, 8,10 (the reviewed game): `), shown.position);
+  // The record's last move makes five: nothing to analyse there.
+  assert.match(shown.position, /a five ends the game here\.$/);
+  // Ten moves in, by key.
+  await page.focus('#analysis-first');
+  await page.keyboard.press('Home');
+  for (let i = 0; i < 10; ++i) await page.keyboard.press('ArrowRight');
+  shown = await analysisShown(page);
+  assert.equal(shown.at, 10);
+  assert.equal(shown.stones, 10);
+  assert.match(shown.position, /^After move 10 of 29, \d+,\d+ \(the reviewed game\): black to move\.$/);
+
+  await page.select('#analysis-limit', 'none');
+  await page.click('#analysis-start');
+  shown = await waitForReports(page, 0, 2);
+  assertThinking(shown, 'black');
+  await page.click('#analysis-stop');
+  const stopped = await analysisShown(page);
+  assert.equal(stopped.state, 'stopped');
+  assertThinking(stopped, 'black');
+  // The worker is gone: no report comes after the stop.
+  await new Promise((resolve) => setTimeout(resolve, 600));
+  const later = await analysisShown(page);
+  assert.equal(later.reports, stopped.reports);
+  assert.equal(later.best, stopped.best);
+
+  // A time limit, on a fresh worker.
+  await page.select('#analysis-limit', 'time');
+  await setField(page, '#analysis-seconds', '0.5');
+  await page.click('#analysis-start');
+  assert.equal(await analysisState(page), 'running');
+  shown = await waitForAnalysisEnd(page);
+  assert.equal(shown.state, 'done', shown.status);
+  assertThinking(shown, 'black');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the analysis view under renju: black\'s forbidden points marked on its board, refused, and never the engine\'s', async () => {
+  const { page, errors } = await openPage();
+  await startGame(page, { size: 15, rule: 4, time: 1000, first: 'human', search: 2 });
+  // A three-three for black at 8,7, drawn on the analysis board.
+  const moves = [[6, 7], [0, 0], [7, 7], [14, 0], [8, 5], [0, 14], [8, 6], [14, 14]];
+  for (const [x, y] of moves) await page.click(`#analysis-board button[data-x="${x}"][data-y="${y}"]`);
+  await page.waitForFunction(
+    () => document.querySelectorAll('#analysis-board .point.forbidden').length > 0,
+    { timeout: replyTimeout },
+  );
+  let shown = await analysisShown(page);
+  assert.equal(shown.at, 8);
+  const names = await page.$$eval('#analysis-board .point.forbidden', (points) => points.map((p) => p.getAttribute('aria-label')));
+  assert.ok(names.includes('8,7 empty, forbidden for black'), names.join('; '));
+  await page.click('#analysis-board button[data-x="8"][data-y="7"]');
+  shown = await analysisShown(page);
+  assert.equal(shown.at, 8, 'no stone on a forbidden point');
+  assert.equal(shown.error, 'Forbidden point for black under renju: 8,7. Choose another point.');
+
+  await page.select('#analysis-limit', 'nodes');
+  await setField(page, '#analysis-nodes', '50000');
+  await page.click('#analysis-start');
+  shown = await waitForAnalysisEnd(page);
+  assert.equal(shown.state, 'done', shown.status);
+  const best = assertThinking(shown, 'black');
+  const forbidden = names.map((name) => name.split(' ')[0]);
+  assert.ok(!forbidden.includes(best), `the engine's best, ${best}, is forbidden`);
+  for (const line of shown.lines) assert.ok(!forbidden.includes(line.split(':')[0]), line);
+
+  // White to move: nothing is forbidden.
+  await page.click('#analysis-board button[data-x="3"][data-y="3"]');
+  assert.equal(await page.$$eval('#analysis-board .point.forbidden', (p) => p.length), 0);
+  // The game in play is untouched: the empty board.
+  assert.ok((await readBoard(page)).flat().every(isFree));
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -81,3 +81,120 @@ function mavikWithGrid(board, size, use) {
     _free(address);
   }
 }
+
+// Module.analyse(board, size, rule, limits, onReport): the strong search
+// thinks on the position of `board` (as for forbiddenPoints, 15 to 20
+// lines) under `rule` (0 five or more, 1 exactly five, 4 renju) until a
+// bound of `limits` ({ nodes, timeMs, memoryBytes }, each 0 or absent for
+// none), limits.shouldStop() returns true (asked every few hundred nodes),
+// or its last depth, and calls onReport(report) for every report as it
+// makes it: each depth completed, a tick every limits.tickMs (250 by
+// default; 0 for none) within a depth, and the last; returns the last. The
+// side to move is black when both sides have as many stones, white when
+// black has one more (limits.side, 1 or 2, says otherwise). A report:
+//   { event: 'depth' | 'tick' | 'done',
+//     depth: the last depth completed (0: the threat search or the moves
+//       followed decided, or none yet),
+//     searching: the depth running (0: none), rootIndex of rootCount: the
+//       root move it is at (from 0; -1 between two),
+//     value: for the side to move, on the strong search's scale (a win in n
+//       plies 30000 - n, a loss -(30000 - n)),
+//     move: [x, y] or null, pv: [[x, y], ...] from it,
+//     lines: the best move so far, then the next root moves in the search's
+//       order as the last completed depth left them, [{ move, value, depth,
+//       bound }]: bound 'exact', 'at most' (the search only read that the
+//       move is worth no more than `value` at that depth) or 'at least' (it
+//       rose above the window and is not yet searched again),
+//     nodes, ms (since it began),
+//     outcome: 'running', and on 'done' 'limit' | 'complete' | 'stopped' |
+//       'decided' (no search: forced moves decided it) | 'over' (a five on
+//       the board, or no empty point) }
+// Moves that leave no choice (the first stone, a five, the block of a
+// five) are followed rather than searched: they lead the line. It leaves
+// the game of Module.feed as it was.
+var mavikEvents = ['depth', 'tick', 'done'];
+var mavikBounds = ['exact', 'at most', 'at least'];
+var mavikOutcomes = ['running', 'limit', 'complete', 'decided', 'over', 'stopped'];
+// The running analysis's listener and stop, or null.
+var mavikAnalysisListener = null;
+var mavikAnalysisStop = null;
+
+function mavikAnalysisReport(numbers, pvLength, lineCount, nodes, ms) {
+  if (!mavikAnalysisListener) return;
+  var at = numbers >> 2;
+  var take = function () {
+    return HEAP32[at++];
+  };
+  var report = {
+    event: mavikEvents[take()],
+    depth: take(),
+    searching: take(),
+    rootIndex: take(),
+    rootCount: take(),
+    value: take(),
+    move: null,
+    pv: [],
+    lines: [],
+    nodes: nodes,
+    ms: ms,
+  };
+  var x = take();
+  var y = take();
+  if (x >= 0) report.move = [x, y];
+  report.outcome = mavikOutcomes[take()];
+  for (var i = 0; i < pvLength; ++i) report.pv.push([take(), take()]);
+  for (var k = 0; k < lineCount; ++k) {
+    report.lines.push({ move: [take(), take()], value: take(), depth: take(), bound: mavikBounds[take()] });
+  }
+  mavikAnalysisListener(report);
+}
+
+function mavikAnalysisStopAsked() {
+  return mavikAnalysisStop && mavikAnalysisStop() ? 1 : 0;
+}
+
+Module['analyse'] = function (board, size, rule, limits, onReport) {
+  limits = limits || {};
+  if (!Number.isInteger(size) || size < 15 || size > 20) throw new RangeError('the strong search plays on 15 to 20 lines');
+  if (rule !== 0 && rule !== 1 && rule !== 4) throw new RangeError('the rule is 0, 1 or 4');
+  if (board.length !== size * size) throw new RangeError('a board of size * size cells was expected');
+  var black = 0;
+  var white = 0;
+  for (var i = 0; i < board.length; ++i) {
+    if (board[i] === 1) ++black;
+    else if (board[i] === 2) ++white;
+  }
+  var side = limits.side;
+  if (side === undefined) {
+    if (black !== white && black !== white + 1) {
+      throw new RangeError('black has ' + black + ' stones and white ' + white + ': whose move is it?');
+    }
+    side = black === white ? 1 : 2;
+  } else if (side !== 1 && side !== 2) {
+    throw new RangeError('the side to move is 1 (black) or 2 (white)');
+  }
+  var bound = function (value, name, otherwise) {
+    var number = value === undefined || value === null ? otherwise : Number(value);
+    if (!(number >= 0) || !isFinite(number)) throw new RangeError(name + ' must be a number from 0');
+    return Math.floor(number);
+  };
+  var nodes = bound(limits.nodes, 'nodes', 0);
+  var time = bound(limits.timeMs, 'timeMs', 0);
+  var memory = bound(limits.memoryBytes, 'memoryBytes', 0);
+  var tick = bound(limits.tickMs, 'tickMs', 250);
+  var last = null;
+  return mavikWithGrid(board, size, function (grid) {
+    mavikAnalysisListener = function (report) {
+      last = report;
+      if (onReport) onReport(report);
+    };
+    mavikAnalysisStop = typeof limits.shouldStop === 'function' ? limits.shouldStop : null;
+    try {
+      _mavik_analyse(grid, size, rule, side === 1 ? 1 : -1, nodes, time, memory, tick);
+    } finally {
+      mavikAnalysisListener = null;
+      mavikAnalysisStop = null;
+    }
+    return last;
+  });
+};
