@@ -66,14 +66,20 @@ def main():
     errors = threading.Thread(target=forward_errors, daemon=True)
     errors.start()
 
+    # Once the GUI is gone its pipe is broken: the engine's lines are still
+    # read and logged, so that it never blocks on a full pipe and can end.
     out = sys.stdout.buffer
+    gui_gone = False
     for line in iter(engine.stdout.readline, b""):
         note("<", line)
+        if gui_gone:
+            continue
         try:
             out.write(line)
             out.flush()
         except (BrokenPipeError, OSError):
-            break
+            gui_gone = True
+            note("=", b"the GUI no longer reads")
     status = engine.wait()
     errors.join(timeout=1)
     note("=", b"exit %d" % status)
