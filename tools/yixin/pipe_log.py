@@ -13,6 +13,7 @@ MAVIK_PIPE_LOG), since the GUI starts its engine without arguments.
 """
 
 import os
+import signal
 import subprocess
 import sys
 import threading
@@ -43,6 +44,16 @@ def main():
 
     engine = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, bufsize=0)
+
+    # Ended from outside, the wrapper ends its engine too rather than leave it
+    # searching with no one to read it.
+    def end_both(signum, _frame):
+        note("=", b"signal %d: the engine is ended" % signum)
+        engine.kill()
+        os._exit(128 + signum)
+
+    signal.signal(signal.SIGTERM, end_both)
+    signal.signal(signal.SIGINT, end_both)
 
     def forward_input():
         source = sys.stdin.buffer
