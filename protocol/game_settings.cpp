@@ -1,5 +1,6 @@
 #include "protocol/game_settings.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/settings.h"
@@ -88,6 +89,12 @@ void set_max_node(const char*) { settings.max_node = read_value(); }
 
 void set_max_depth(const char*) { settings.max_depth = read_value(); }
 
+// Taken in every search (managers send it before deep_search); a value out
+// of range is taken as the nearest, and a malformed one (-1) as one thread.
+void set_thread_num(const char*) {
+    settings.thread_num = std::clamp(read_value(), 1, most_search_threads);
+}
+
 }  // namespace
 
 const info_key info_keys[info_key_count] = {
@@ -101,6 +108,7 @@ const info_key info_keys[info_key_count] = {
     {"deep_search", set_deep_search},
     {"max_node", set_max_node},
     {"max_depth", set_max_depth},
+    {"thread_num", set_thread_num},
 };
 
 void start_in_search(int32_t deep_search) {

@@ -11,6 +11,7 @@
 #include "search/search_budget.h"
 #include "strong/position.h"
 #include "strong/search.h"
+#include "strong/search_threads.h"
 #include "strong/trans_table.h"
 
 namespace mavik::strong {
@@ -52,6 +53,7 @@ search_limits limits_of_settings(int64_t start, int32_t stones) {
             limits.stop_tick = start + std::max<int64_t>(limits.plan.maximum, 1);
     }
     limits.node_limit = std::min(limits.node_limit, budget.most_nodes);
+    limits.threads = search_threads_built ? settings.thread_num : 1;
     if (settings.max_depth > 0) limits.max_depth = std::min(settings.max_depth, deepest_iteration);
     // As fast as possible: the first depth, the threat searches and the
     // check of the move.
@@ -82,9 +84,10 @@ cell strong_choose_move(const int32_t* board, int32_t size, int32_t rule, int32_
     const int32_t block = find_five_point(pos, me ^ 1, -1);
     if (block >= 0) return cell_of(forbidden_for(pos, block, me) ? first_allowed_cell(pos) : block);
 
-    resize_table(table_bytes_for(settings.max_memory));
-    const search_result result = search_position(pos, limits_of_settings(start, pos.stone_total));
-    counters.nodes_searched += result.nodes;
+    const search_limits limits = limits_of_settings(start, pos.stone_total);
+    resize_table(table_bytes_for(settings.max_memory, limits.threads));
+    const search_result result = search_position(pos, limits);
+    counters.nodes_searched += result.nodes + result.helper_nodes;
     write_out("MESSAGE Value...%d\n", result.value);
     return cell_of(result.move);
 }
