@@ -524,6 +524,14 @@ struct helper_pool {
     std::vector<std::atomic<int32_t>> depth;
 };
 
+// A helper's own memory beside its stack: the table's sizing sets aside
+// strong_helper_bytes a helper for it and the megabyte of stack the search
+// uses at most (about 6 KB a ply at max_ply plies in a release build).
+static_assert(sizeof(position) + sizeof(searcher) +
+                      (size_t{1} << threat_table_bits) * sizeof(threat_entry) + (size_t{1} << 20) <=
+                  static_cast<size_t>(strong_helper_bytes),
+              "a helper's memory exceeds its share");
+
 struct helper {
     helper_pool* pool = nullptr;
     int32_t index = 0;
