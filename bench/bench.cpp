@@ -30,6 +30,10 @@
 // deep_search 2 has come. Their runs have their own totals and signature
 // line, and a run in which black plays a forbidden point fails.
 //
+// --threads N runs the strong section on N threads (INFO thread_num N): its
+// nodes, the speeds included, are then every thread's, and its moves and
+// node counts vary from run to run, so it prints no strong signature.
+//
 // Progress goes to standard error, results to standard output.
 #include <algorithm>
 #include <chrono>
@@ -352,6 +356,7 @@ struct bench_job {
     int64_t timeout_ms;  // for the timed kinds
     int64_t max_node;    // for run_kind::deep and run_kind::strong
     int64_t max_memory;  // INFO max_memory; -1: not sent
+    int32_t threads;     // INFO thread_num of the strong runs; 1: not sent
 };
 
 bool is_deep(const bench_job& job) {
@@ -383,6 +388,8 @@ std::string game_settings(const bench_job& job) {
     std::string settings = "START " + std::to_string(board_size(p)) + "\n" + first_strong +
                            "INFO rule " + std::to_string(p.rule) + "\n";
     if (job.max_memory >= 0) settings += "INFO max_memory " + std::to_string(job.max_memory) + "\n";
+    if (is_strong(job) && job.threads != 1)
+        settings += "INFO thread_num " + std::to_string(job.threads) + "\n";
     switch (job.kind) {
         case run_kind::level:
             return settings + "INFO timeout_turn " + level_timeout[job.level] + "\n";
@@ -594,12 +601,13 @@ struct options {
     bool strong = false;      // the strong section alone (with `deep`, both)
     int64_t max_node = -1;    // -1: each section's own budget
     int64_t max_memory = -1;  // -1: no INFO max_memory
+    int32_t threads = 1;      // the strong runs' threads
 };
 
 const char* const usage_line =
     "usage: mavik-bench [--plain | --compare] [--only NAME]... [--max-memory BYTES]\n"
     "         [--level 0|4 | --timeout-turn MS |\n"
-    "          [--deep] [--strong] [--max-node N | --timeout-turn MS]]";
+    "          [--deep] [--strong] [--max-node N | --timeout-turn MS]] [--threads N]";
 
 void print_help() {
     std::printf("%s\n", usage_line);
@@ -630,6 +638,9 @@ void print_help() {
         "  --strong           run only the strong section (with --deep: both)\n"
         "  --max-node N       the deep and strong runs' node budget (INFO max_node N)\n"
         "  --max-memory BYTES send INFO max_memory BYTES in every run\n"
+        "  --threads N        run the strong search on N threads (1 to 64; INFO\n"
+        "                     thread_num N): nodes and speeds count every thread's\n"
+        "                     nodes; above 1, no strong signature (runs vary)\n"
         "  --help             print this text\n"
         "Positions:\n",
         deep_node_budget, strong_node_budget);
@@ -699,6 +710,11 @@ bool parse_options(int argc, char** argv, options& o, bool& help, std::string& e
                 return reject(error, "--max-memory takes bytes from 0 to 2147483647");
             }
             o.max_memory = n;
+        } else if (a == "--threads" && has_value) {
+            if (!parse_number(argv[++i], n) || n < 1 || n > 64) {
+                return reject(error, "--threads takes a number of threads from 1 to 64");
+            }
+            o.threads = static_cast<int32_t>(n);
         } else {
             return reject(error, "bad argument '" + a + "'");
         }
@@ -710,6 +726,16 @@ bool parse_options(int argc, char** argv, options& o, bool& help, std::string& e
     if (o.strong && o.level >= 0) return reject(error, "--strong and --level exclude each other");
     if (o.strong && o.code == code_choice::plain) {
         return reject(error, "--plain is for the design's code, which --strong leaves out");
+    }
+    if (o.threads != 1 && o.level >= 0) {
+        return reject(error, "--threads is for the strong runs, which --level leaves out");
+    }
+    if (o.threads != 1 && o.deep && !o.strong) {
+        return reject(error, "--threads is for the strong runs, which --deep alone leaves out");
+    }
+    // The check of the strong position is one record for the whole process.
+    if (o.threads != 1 && o.code == code_choice::compare) {
+        return reject(error, "--compare checks the strong search on one thread only");
     }
     if (max_node_given && o.timeout_ms >= 0) {
         return reject(error, "--max-node and --timeout-turn exclude each other");
@@ -767,11 +793,11 @@ std::vector<bench_job> make_jobs(const options& o) {
                                : kind == run_kind::strong ? strong_node_budget
                                                           : deep_node_budget;
         for (const bench_position* p : chosen)
-            jobs.push_back({p, kind, level, o.timeout_ms, budget, o.max_memory});
+            jobs.push_back({p, kind, level, o.timeout_ms, budget, o.max_memory, o.threads});
         // Renju, which only the strong search plays, after the others.
         if (kind != run_kind::strong && kind != run_kind::strong_timed) return;
         for (const bench_position* p : chosen_renju)
-            jobs.push_back({p, kind, level, o.timeout_ms, budget, o.max_memory});
+            jobs.push_back({p, kind, level, o.timeout_ms, budget, o.max_memory, o.threads});
     };
     const bool timed = o.timeout_ms >= 0;
     if (o.deep || o.strong) {
@@ -1149,11 +1175,14 @@ int run_bench(const options& o) {
         std::printf("deep signature nodes %" PRId64 " checksum %016" PRIx64 "\n", deep_nodes,
                     deep_sum.hash);
     }
-    if (strong_rules && o.timeout_ms < 0) {
+    if (strong_section && o.threads != 1) {
+        std::printf("strong search on %d threads: no strong signature\n", o.threads);
+    }
+    if (strong_rules && o.timeout_ms < 0 && o.threads == 1) {
         std::printf("strong signature nodes %" PRId64 " checksum %016" PRIx64 "\n", strong_nodes,
                     strong_sum.hash);
     }
-    if (strong_renju && o.timeout_ms < 0) {
+    if (strong_renju && o.timeout_ms < 0 && o.threads == 1) {
         std::printf("strong renju signature nodes %" PRId64 " checksum %016" PRIx64 "\n",
                     renju_nodes, renju_sum.hash);
     }

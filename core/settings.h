@@ -11,6 +11,11 @@
 // (bytes, 0: none) bounds the transposition tree of the levels and the deep
 // mode, and the strong engine's table.
 //
+// thread_num: the threads the strong engine searches on, 1 to
+// most_search_threads (values outside are taken as the nearest); the
+// levels and the deep mode always search on one, and so does a build
+// without threads (the WebAssembly module), whatever it is set to.
+//
 // renju: rule 4, which only the strong engine plays; rule keeps the rule
 // last set for the other searches, and they play it when renju is left.
 // renju_refused: rule 4 was sent while another search played, and refused;
@@ -25,6 +30,10 @@ namespace mavik {
 
 // The rule value of renju.
 constexpr int32_t rule_renju = 4;
+
+// The most threads thread_num asks for: more than a tournament machine's
+// cores only share them.
+constexpr int32_t most_search_threads = 64;
 
 // The values of deep_search.
 constexpr int32_t search_by_levels = 0;

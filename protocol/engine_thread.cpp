@@ -2,17 +2,14 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <initializer_list>
 #include <iostream>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
-#else
-#include <pthread.h>
 #endif
 
+#include "core/stack_thread.h"
 #include "protocol/command_loop.h"
 #include "protocol/input_reader.h"
 
@@ -38,74 +35,24 @@ constexpr std::size_t touched_stack_bytes = std::size_t{256} << 10;
         page[i] = 0;
 }
 
-void run_task(const thread_task* job) {
+void run_task(void* argument) {
+    const thread_task* job = static_cast<const thread_task*>(argument);
     touch_stack();
     job->task(job->context);
 }
 
 }  // namespace
 
-#if defined(_WIN32)
-
-namespace {
-
-DWORD WINAPI thread_entry(LPVOID argument) {
-    run_task(static_cast<const thread_task*>(argument));
-    return 0;
-}
-
-}  // namespace
-
 bool run_on_engine_stack(void (*task)(void*), void* context) {
     thread_task job{task, context};
-    HANDLE thread = nullptr;
-    for (std::size_t stack_bytes : {engine_stack_bytes, engine_fallback_stack_bytes}) {
-        thread = CreateThread(nullptr, stack_bytes, thread_entry, &job,
-                              STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-        if (thread != nullptr) break;
-    }
-    if (thread == nullptr) return false;
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    return true;
-}
-
-#else
-
-namespace {
-
-void* thread_entry(void* argument) {
-    run_task(static_cast<const thread_task*>(argument));
-    return nullptr;
-}
-
-}  // namespace
-
-namespace {
-
-bool start_thread(pthread_t& thread, std::size_t stack_bytes, thread_task& job) {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
-    const bool started = pthread_attr_setstacksize(&attributes, stack_bytes) == 0 &&
-                         pthread_create(&thread, &attributes, thread_entry, &job) == 0;
-    pthread_attr_destroy(&attributes);
-    return started;
-}
-
-}  // namespace
-
-bool run_on_engine_stack(void (*task)(void*), void* context) {
-    thread_task job{task, context};
-    pthread_t thread;
-    if (!start_thread(thread, engine_stack_bytes, job) &&
-        !start_thread(thread, engine_fallback_stack_bytes, job)) {
+    stack_thread thread;
+    if (!start_stack_thread(thread, engine_stack_bytes, run_task, &job) &&
+        !start_stack_thread(thread, engine_fallback_stack_bytes, run_task, &job)) {
         return false;
     }
-    pthread_join(thread, nullptr);
+    join_stack_thread(thread);
     return true;
 }
-
-#endif
 
 namespace {
 

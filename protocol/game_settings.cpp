@@ -1,5 +1,6 @@
 #include "protocol/game_settings.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/settings.h"
@@ -113,12 +114,17 @@ void set_show_detail(const char* key) { set_choice(key, settings.show_detail, 1)
 void set_time_increment(const char* key) { set_at_least(key, settings.time_increment, 0); }
 void set_caution_factor(const char* key) { set_at_least(key, settings.caution_factor, 0); }
 void set_pondering(const char* key) { set_choice(key, settings.pondering, 1); }
-void set_thread_num(const char* key) { set_at_least(key, settings.thread_num, 1); }
 void set_thread_split_depth(const char* key) { set_at_least(key, settings.thread_split_depth, 0); }
 void set_vcthread(const char* key) { set_at_least(key, settings.vcthread, 0); }
 void set_usedatabase(const char* key) { set_choice(key, settings.usedatabase, 1); }
 void set_nbestsym(const char* key) { set_choice(key, settings.nbestsym, 1); }
 void set_start_depth(const char* key) { set_at_least(key, settings.start_depth, 0); }
+
+// Taken in every search (managers send it before deep_search); a value out
+// of range is taken as the nearest, and a malformed one (-1) as one thread.
+void set_thread_num(const char*) {
+    settings.thread_num = std::clamp(read_value(), 1, most_search_threads);
+}
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // INFO key value: the settings record, in the engine's units (seconds), and
-// the rules by which the time settings fix or lower the game's level. The
-// last three keys choose the search and bound the deep ones; max_memory
-// bounds the memory of every search.
+// the rules by which the time settings fix or lower the game's level.
+// deep_search, max_node and max_depth choose the search and bound the deep
+// ones; max_memory bounds the memory of every search; thread_num sets the
+// strong engine's threads.
 #pragma once
 
 #include <cstdint>

@@ -42,7 +42,6 @@ namespace mavik {
 // The largest hash_size the GUI is offered, as a power of two of KB.
 constexpr int32_t most_hash_size_log2 = 21;
 static_assert(most_hash_size_kb == int32_t{1} << most_hash_size_log2);
-constexpr int32_t most_search_threads = 1;
 
 // The GUI command for `word`, or nullptr.
 const command* find_gui_command(const std::string& word);

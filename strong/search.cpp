@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/output.h"
+#include "core/stack_thread.h"
 #include "search/clock.h"
 #include "search/search_budget.h"
 #include "strong/evaluation.h"
+#include "strong/search_threads.h"
 #include "strong/search_watch.h"
 #include "strong/threat_search.h"
 #include "strong/trans_table.h"
@@ -64,6 +68,9 @@ struct searcher {
     int64_t next_clock_check = clock_check_nodes;
     bool stoppable = false;  // the first iteration always completes
     bool stop = false;
+    // A helper's: set when the calling thread's search stops, the helper's
+    // only stop (it has no limits of its own).
+    const std::atomic<bool>* halt = nullptr;
     threat_search threats;
     std::array<std::array<int32_t, padded_cells>, 2> history{};
     std::array<std::array<int16_t, 2>, max_ply + 1> killer{};
@@ -144,6 +151,10 @@ void check_stop(searcher& s) {
     if (s.nodes >= s.next_poll) [[unlikely]]
         poll_watch(s);
     if (!s.stoppable) return;
+    if (s.halt != nullptr) {
+        if (s.halt->load(std::memory_order_relaxed)) s.stop = true;
+        return;
+    }
     if (s.nodes >= s.limits.node_limit) s.stop = true;
     if (s.limits.stop_tick != no_deadline && s.nodes >= s.next_clock_check) {
         s.next_clock_check = s.nodes + clock_check_nodes;
@@ -373,12 +384,13 @@ int32_t search(searcher& s, int32_t depth, int32_t alpha, int32_t beta, int32_t 
 
     int32_t tt_move = -1;
     if (depth > 0) {
-        if (const tt_entry* e = probe(pos.hash)) {
-            tt_move = e->move;
-            const int32_t v = value_from_table(e->value, ply);
-            if (!pv_node && e->depth >= depth &&
-                (e->bound == exact_bound || (e->bound == lower_bound && v >= beta) ||
-                 (e->bound == upper_bound && v <= alpha))) {
+        tt_entry e;
+        if (probe(pos.hash, e)) {
+            tt_move = e.move;
+            const int32_t v = value_from_table(e.value, ply);
+            if (!pv_node && e.depth >= depth &&
+                (e.bound == exact_bound || (e.bound == lower_bound && v >= beta) ||
+                 (e.bound == upper_bound && v <= alpha))) {
                 return v;
             }
         }
@@ -560,6 +572,145 @@ int32_t search_root(searcher& s, root_state& root, int32_t depth, int32_t alpha,
     return best;
 }
 
+// One iteration: from depth 4 in a window around `guess` (the previous
+// iteration's value) unless that is proven, widened as the value falls
+// outside it, until the value falls inside or the search stops.
+int32_t search_iteration(searcher& s, root_state& root, int32_t depth, int32_t guess) {
+    int32_t alpha = -win_value - 1;
+    int32_t beta = win_value + 1;
+    int32_t delta = aspiration_delta;
+    if (depth >= 4 && !is_proven(guess)) {
+        alpha = guess - delta;
+        beta = guess + delta;
+    }
+    int32_t v = 0;
+    for (;;) {
+        v = search_root(s, root, depth, alpha, beta);
+        if (s.stop) break;
+        if (v <= alpha) {
+            alpha = std::max(-win_value - 1, alpha - delta);
+            delta *= 2;
+        } else if (v >= beta) {
+            beta = std::min(win_value + 1, beta + delta);
+            delta *= 2;
+        } else {
+            break;
+        }
+        if (delta > 2000) {
+            alpha = -win_value - 1;
+            beta = win_value + 1;
+        }
+    }
+    return v;
+}
+
+// The helpers of one search and what they share beside the table: the
+// stop, and the depth each thread is searching (0 for the calling thread,
+// 1 on for the helpers), by which a helper picks its next.
+struct helper_pool {
+    std::atomic<bool> halt{false};
+    int32_t threads = 1;
+    std::vector<std::atomic<int32_t>> depth;
+};
+
+// A helper's own memory beside its stack: the table's sizing sets aside
+// strong_helper_bytes a helper for it and the megabyte of stack the search
+// uses at most (about 6 KB a ply at max_ply plies in a release build).
+static_assert(sizeof(position) + sizeof(searcher) +
+                      (size_t{1} << threat_table_bits) * sizeof(threat_entry) + (size_t{1} << 20) <=
+                  static_cast<size_t>(strong_helper_bytes),
+              "a helper's memory exceeds its share");
+
+struct helper {
+    helper_pool* pool = nullptr;
+    int32_t index = 0;
+    int32_t last_depth = 0;
+    std::unique_ptr<position> pos;
+    std::unique_ptr<searcher> s;
+    root_state root;
+    stack_thread thread;
+};
+
+// A helper's next depth after `last`: the next one that fewer than half of
+// the other threads already search or pass, so that the threads spread
+// over two or three depths and each fills the table a little ahead of the
+// calling thread.
+int32_t next_helper_depth(const helper_pool& pool, int32_t index, int32_t last) {
+    for (int32_t d = last + 1;; ++d) {
+        int32_t deeper = 0;
+        for (int32_t t = 0; t < pool.threads; ++t) {
+            if (t != index && pool.depth[t].load(std::memory_order_relaxed) >= d) ++deeper;
+        }
+        if (2 * deeper < pool.threads) return d;
+    }
+}
+
+void run_helper(void* argument) {
+    helper& h = *static_cast<helper*>(argument);
+    int32_t value = 0;
+    int32_t depth = 0;
+    for (;;) {
+        depth = next_helper_depth(*h.pool, h.index, depth);
+        if (depth > h.last_depth) break;
+        h.pool->depth[h.index].store(depth, std::memory_order_relaxed);
+        const int32_t v = search_iteration(*h.s, h.root, depth, value);
+        if (h.s->stop || is_proven(v)) break;
+        value = v;
+    }
+}
+
+// The helpers of a search, from start to the join: stopped and joined when
+// the search ends, however it ends.
+struct helper_group {
+    helper_pool pool;
+    std::vector<std::unique_ptr<helper>> helpers;
+
+    bool running() const { return !helpers.empty(); }
+
+    // Starts threads - 1 helpers on the root of `main` (whose root threat
+    // searches are done); a helper whose thread the system refuses is left
+    // out.
+    void start(const searcher& main, const root_state& root, int32_t threads, int32_t last_depth) {
+        pool.threads = threads;
+        pool.depth = std::vector<std::atomic<int32_t>>(static_cast<size_t>(threads));
+        for (int32_t i = 1; i < threads; ++i) {
+            auto h = std::make_unique<helper>();
+            h->pool = &pool;
+            h->index = i;
+            h->last_depth = last_depth;
+            h->pos = std::make_unique<position>(*main.pos);
+            h->s = std::make_unique<searcher>();
+            searcher& s = *h->s;
+            s.pos = h->pos.get();
+            s.limits = main.limits;
+            s.limits.node_limit = no_node_limit;
+            s.limits.stop_tick = no_deadline;
+            s.limits.notices = false;
+            s.limits.threads = 1;
+            s.stoppable = true;
+            s.halt = &pool.halt;
+            s.threats.nodes = &s.nodes;
+            h->root = root;
+            if (start_stack_thread(h->thread, helper_stack_bytes, run_helper, h.get()))
+                helpers.push_back(std::move(h));
+        }
+    }
+
+    // Stops and joins the helpers; their nodes.
+    int64_t stop() {
+        pool.halt.store(true, std::memory_order_relaxed);
+        int64_t nodes = 0;
+        for (const auto& h : helpers) {
+            join_stack_thread(h->thread);
+            nodes += h->s->nodes;
+        }
+        helpers.clear();
+        return nodes;
+    }
+
+    ~helper_group() { stop(); }
+};
+
 // The tail of an iteration's line: partial, the win or loss distance, the
 // principal variation (from `move`, which leads it unless the line is
 // the move alone).
@@ -713,6 +864,9 @@ search_result search_position(position& pos, const search_limits& limits, const 
     bool changed_part_way = false;
     depth_history history;
     const int32_t last_depth = std::min(limits.max_depth, deepest_iteration);
+    helper_group helpers;
+    if (search_threads_built && limits.threads > 1 && last_depth > 1)
+        helpers.start(*s, root, limits.threads, last_depth);
     for (int32_t depth = 1; depth <= last_depth; ++depth) {
         if (depth > 1) {
             if (is_proven(result.value) || search_stop_requested()) break;
@@ -724,13 +878,6 @@ search_result search_position(position& pos, const search_limits& limits, const 
             if (optimum != no_time_limit && elapsed * 100 > optimum * iteration_start_share) break;
         }
         const int32_t previous_move = root.list.cell[0];
-        int32_t alpha = -win_value - 1;
-        int32_t beta = win_value + 1;
-        int32_t delta = aspiration_delta;
-        if (depth >= 4 && !is_proven(result.value)) {
-            alpha = result.value - delta;
-            beta = result.value + delta;
-        }
         s->stoppable = depth > 1;
         if (s->watched) {
             s->iteration = depth;
@@ -739,24 +886,8 @@ search_result search_position(position& pos, const search_limits& limits, const 
             s->root_count = root.list.n;
             report(*s, watch_event::iteration_started);
         }
-        int32_t v = 0;
-        for (;;) {
-            v = search_root(*s, root, depth, alpha, beta);
-            if (s->stop) break;
-            if (v <= alpha) {
-                alpha = std::max(-win_value - 1, alpha - delta);
-                delta *= 2;
-            } else if (v >= beta) {
-                beta = std::min(win_value + 1, beta + delta);
-                delta *= 2;
-            } else {
-                break;
-            }
-            if (delta > 2000) {
-                alpha = -win_value - 1;
-                beta = win_value + 1;
-            }
-        }
+        if (helpers.running()) helpers.pool.depth[0].store(depth, std::memory_order_relaxed);
+        const int32_t v = search_iteration(*s, root, depth, result.value);
         if (s->stop) {
             // A stopped iteration counts if it completed the previous best
             // move; a move found better after it is proven better.
@@ -777,6 +908,7 @@ search_result search_position(position& pos, const search_limits& limits, const 
             report(*s, watch_event::iteration_done);
         }
     }
+    const int64_t helper_nodes = helpers.stop();
     const int64_t check_tick = limits.plan.deadline == no_time_limit
                                    ? no_deadline
                                    : limits.start_tick + limits.plan.deadline;
@@ -794,6 +926,7 @@ search_result search_position(position& pos, const search_limits& limits, const 
                     describe(*s, result.move, result.value, true));
     }
     result.nodes = s->nodes;
+    result.helper_nodes = helper_nodes;
     return result;
 }
 

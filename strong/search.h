@@ -23,12 +23,18 @@
 //   notices     write a line per iteration (and a partial one for a move
 //               that a stopped iteration or the final threat check put in
 //               place of the last line's)
+//   threads     threads to search on (strong/search_threads.h): the
+//               calling one and threads - 1 helpers; the node limit and the
+//               nodes of the lines count the calling thread's nodes alone,
+//               so that a budget takes about the same time on any number
+//               of threads
 //
 // search_result
 //   move   a padded cell
 //   value  for the side to move
 //   depth  the deepest iteration completed (0: the threat search decided)
-//   nodes  nodes searched
+//   nodes  nodes searched by the calling thread
+//   helper_nodes  nodes searched by the helper threads
 #pragma once
 
 #include <algorithm>
@@ -48,6 +54,7 @@ struct search_limits {
     int64_t start_tick;
     int32_t max_depth;
     bool notices;
+    int32_t threads = 1;
 };
 
 struct search_result {
@@ -55,6 +62,7 @@ struct search_result {
     int32_t value;
     int32_t depth;
     int64_t nodes;
+    int64_t helper_nodes = 0;
 };
 
 // Searches the position (at least one empty cell near a stone, no five to

@@ -13,6 +13,7 @@
 #include "strong/forbidden.h"
 #include "strong/position.h"
 #include "strong/search.h"
+#include "strong/search_threads.h"
 #include "strong/trans_table.h"
 
 namespace mavik::strong {
@@ -74,6 +75,7 @@ search_limits limits_of_settings(int64_t start, int32_t stones, int32_t share) {
     if (limits.plan.maximum != no_time_limit)
         limits.stop_tick = start + std::max<int64_t>(limits.plan.maximum, 1);
     limits.node_limit = shared(std::min(limits.node_limit, budget.most_nodes), share);
+    limits.threads = search_threads_built ? settings.thread_num : 1;
     if (settings.max_depth > 0) limits.max_depth = std::min(settings.max_depth, deepest_iteration);
     // As fast as possible: the first depth, the threat searches and the
     // check of the move.
@@ -119,7 +121,8 @@ strong_choice strong_search_move(const int32_t* board, int32_t size, int32_t rul
     if (block >= 0)
         return forced(cell_of(forbidden_for(pos, block, me) ? first_allowed_cell(pos) : block));
 
-    resize_table(table_bytes_for(strong_memory_bound()));
+    const search_limits limits = limits_of_settings(start, pos.stone_total, request.share);
+    resize_table(table_bytes_for(strong_memory_bound(), limits.threads));
     int16_t left_out[board_cells];
     int32_t left_out_count = 0;
     for (int32_t i = 0; i < request.excluded_count && i < board_cells; ++i) {
@@ -127,9 +130,8 @@ strong_choice strong_search_move(const int32_t* board, int32_t size, int32_t rul
         if (c.x >= 0 && c.x < size && c.y >= 0 && c.y < size)
             left_out[left_out_count++] = static_cast<int16_t>(cell_at(c.x, c.y));
     }
-    const search_result result = search_position(
-        pos, limits_of_settings(start, pos.stone_total, request.share), left_out, left_out_count);
-    counters.nodes_searched += result.nodes;
+    const search_result result = search_position(pos, limits, left_out, left_out_count);
+    counters.nodes_searched += result.nodes + result.helper_nodes;
     if (result.move < 0) return strong_choice{cell{-1, -1}, 0, false, false};
     write_out("MESSAGE Value...%d\n", result.value);
     return strong_choice{cell_of(result.move), result.value, true, true};

@@ -5,7 +5,7 @@
 // moved first, -1 the second, 0 empty; cell (x, y) at x*20 + y), `size` the
 // board in play (15..20), `rule` 0 (five or more), 1 (exactly five) or 4 (renju),
 // `player` the side to move (+1 or -1). The time, node, depth and memory
-// bounds come from the settings record. The notices of the search are
+// bounds and the threads come from the settings record. The notices of the search are
 // written to the output; the move is returned, not written.
 #pragma once
 

@@ -398,6 +398,63 @@ const deep_key_case deep_key_cases[] = {
 INSTANTIATE_TEST_SUITE_P(info, deep_key_test, ::testing::ValuesIn(deep_key_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// thread_num: taken in every search, as the nearest value from 1 to
+// most_search_threads; a malformed value (read as -1) is one thread.
+struct thread_num_case {
+    const char* name;
+    std::string input;  // what follows the word INFO
+    const char* out;
+    int32_t thread_num;
+    const char* rest;
+};
+
+class thread_num_test : public settings_test,
+                        public ::testing::WithParamInterface<thread_num_case> {};
+
+TEST_P(thread_num_test, takes_the_nearest_count_in_every_search) {
+    const thread_num_case& c = GetParam();
+    for (const int32_t search : {search_by_levels, search_deep, search_strong}) {
+        SCOPED_TRACE(search);
+        reset_settings();
+        settings.deep_search = search;
+        settings.thread_num = 3;
+        out_.str("");
+        feed(c.input);
+        EXPECT_EQ(cmd_info(), 0);
+        EXPECT_EQ(out(), c.out);
+        EXPECT_EQ(settings.thread_num, c.thread_num);
+        EXPECT_EQ(settings.deep_search, search);
+        EXPECT_EQ(unread(), c.rest);
+    }
+}
+
+const thread_num_case thread_num_cases[] = {
+    {"one", " thread_num 1\n", "", 1, "\n"},
+    {"four", " thread_num 4 x\n", "", 4, " x\n"},
+    {"the_most", " thread_num 64\n", "", 64, "\n"},
+    {"above_the_most_is_the_most", " thread_num 65\n", "", 64, "\n"},
+    {"saturated_is_the_most", " thread_num 99999999999\n", "", 64, "\n"},
+    {"zero_is_one", " thread_num 0\n", "", 1, "\n"},
+    {"negative_is_one", " thread_num -8\n", "", 1, "\n"},
+    {"unreadable_is_one", " thread_num all\nnext", "ERROR i/o value\n", 1, "next"},
+};
+
+INSTANTIATE_TEST_SUITE_P(info, thread_num_test, ::testing::ValuesIn(thread_num_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The count holds across games and searches: managers send it once, before
+// the engine's own options.
+TEST_F(settings_test, thread_num_holds_across_games_and_searches) {
+    EXPECT_EQ(settings.thread_num, 1);
+    EXPECT_EQ(run_loop("INFO thread_num 4\nSTART 15\nRESTART\nINFO deep_search 2\n"
+                       "INFO deep_search 0\nSTART 20\n"),
+              0);
+    EXPECT_EQ(settings.thread_num, 4);
+    EXPECT_EQ(out(), "OK\nOK\nOK\n");
+    reset_settings();
+    EXPECT_EQ(settings.thread_num, 1);
+}
+
 TEST_F(settings_test, max_memory_and_deep_search_bound_the_tree) {
     EXPECT_EQ(pool.limit, UINT32_MAX);  // the levels without a bound
     EXPECT_EQ(run_loop("INFO max_memory 67108864\n"), 0);

@@ -216,7 +216,7 @@ TEST(input_reader, lines_read_while_thinking_are_handled_after_the_move_in_order
             continue;
         tail.push_back(is_move_line(line) ? "<move>" : line);
     }
-    const std::vector<std::string> expected = {"<move>", "MESSAGE INFO MAX_THREAD_NUM 1",
+    const std::vector<std::string> expected = {"<move>", "MESSAGE INFO MAX_THREAD_NUM 64",
                                                "MESSAGE INFO MAX_HASH_SIZE 21", "<move>",
                                                "FORBID ."};
     EXPECT_EQ(tail, expected) << run.out;

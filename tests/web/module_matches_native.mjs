@@ -350,6 +350,16 @@ test('strong search bounded by nodes: positions', async (t) => {
   }
 });
 
+// The module has no threads: it takes INFO thread_num and searches on one,
+// so that on four it answers as the native engine on one.
+test('strong search: the thread count taken and searched on one thread', async () => {
+  const board = boardBlock([[7, 7, 2], [8, 8, 1], [8, 6, 2], [6, 8, 1], [9, 7, 2], [7, 9, 1], [6, 6, 2]]);
+  const native = runNative(Buffer.from(`START 15\nINFO thread_num 1\n${strong}${board}`, 'latin1'));
+  const fed = await runModule(`START 15\nINFO thread_num 4\n${strong}${board}`, 'lines');
+  assert.deepEqual(maskTimes(fed.out), maskTimes(native.out), 'standard output, Depth times aside');
+  assert.equal(fed.status, native.status, 'exit status');
+});
+
 test('strong search bounded by nodes: a short game', async (t) => {
   const settings = 'INFO timeout_match 0\nINFO timeout_turn 1000\n' + strong;
   const game = await playGame(20, 1, { settings, plies: 14 });
