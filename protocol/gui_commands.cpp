@@ -552,22 +552,29 @@ int32_t cmd_yxsoosorvstep1() { return opening_three_command("SOOSORV", soosorv_c
 
 // The moves of a soosorv step's list; false (after an error) when there
 // is no board or they do not make a position.
-bool soosorv_position(std::array<cell, board_cells>& moves, int32_t& n, grid& g) {
-    n = read_cell_list(moves);
+// The stones of a soosorv step as read, and the side to move after them
+// (+1 black after an even count).
+struct soosorv_stones {
+    std::array<cell, board_cells> moves{};
+    int32_t n = 0;
+    grid g{};
+    int32_t to_move() const { return n % 2 == 0 ? 1 : -1; }
+};
+
+bool soosorv_position(soosorv_stones& p) {
+    p.n = read_cell_list(p.moves);
     if (!board_started()) return false;
-    return grid_of_moves(moves, n, g);
+    return grid_of_moves(p.moves, p.n, p.g);
 }
 
 // Three stones: take black (SWAP1 YES) when white, to move, stands worse.
 int32_t cmd_yxsoosorvstep2() {
     discard_line();
-    std::array<cell, board_cells> moves{};
-    int32_t n = 0;
-    grid g{};
-    if (!soosorv_position(moves, n, g)) return -1;
+    soosorv_stones p;
+    if (!soosorv_position(p)) return -1;
     const thinking_scope thinking;
     int32_t value = 0;
-    const bool searched = value_on(g, n % 2 == 0 ? 1 : -1, 1, value);
+    const bool searched = value_on(p.g, p.to_move(), 1, value);
     write_out("MESSAGE SOOSORV SWAP1 %s\n", searched && value < 0 ? "YES" : "NO");
     return 0;
 }
@@ -578,12 +585,10 @@ constexpr int32_t soosorv_offers = 2;
 // Three stones, white to move: its fourth stone and the offers it asks for.
 int32_t cmd_yxsoosorvstep3() {
     discard_line();
-    std::array<cell, board_cells> moves{};
-    int32_t n = 0;
-    grid g{};
-    if (!soosorv_position(moves, n, g)) return -1;
+    soosorv_stones p;
+    if (!soosorv_position(p)) return -1;
     const thinking_scope thinking;
-    const valued_move m = search_on(g, n % 2 == 0 ? 1 : -1, nullptr, 0, 1);
+    const valued_move m = search_on(p.g, p.to_move(), nullptr, 0, 1);
     if (!m.found) {
         write_out("ERROR None move!\n");
         return -1;
@@ -598,13 +603,11 @@ int32_t cmd_yxsoosorvstep4() {
     int32_t offers = 0;
     if (!read_count("yxsoosorvstep4", 1, offers)) return -1;
     discard_line();
-    std::array<cell, board_cells> moves{};
-    int32_t n = 0;
-    grid g{};
-    if (!soosorv_position(moves, n, g)) return -1;
+    soosorv_stones p;
+    if (!soosorv_position(p)) return -1;
     const thinking_scope thinking;
     int32_t value = 0;
-    const bool searched = value_on(g, n % 2 == 0 ? 1 : -1, 1, value);
+    const bool searched = value_on(p.g, p.to_move(), 1, value);
     const int32_t needed = (std::min(offers, most_nbest) - 1) * clear_edge / 4;
     write_out("MESSAGE SOOSORV SWAP2 %s\n", searched && value < needed ? "YES" : "NO");
     return 0;
@@ -616,14 +619,12 @@ int32_t cmd_yxsoosorvstep5() {
     int32_t offers = 0;
     if (!read_count("yxsoosorvstep5", 1, offers)) return -1;
     discard_line();
-    std::array<cell, board_cells> moves{};
-    int32_t n = 0;
-    grid g{};
-    if (!soosorv_position(moves, n, g)) return -1;
+    soosorv_stones p;
+    if (!soosorv_position(p)) return -1;
     const thinking_scope thinking;
     std::array<valued_move, most_nbest> best{};
     const int32_t found =
-        best_moves(g, n % 2 == 0 ? 1 : -1, std::min(offers, most_nbest), true, best.data());
+        best_moves(p.g, p.to_move(), std::min(offers, most_nbest), true, best.data());
     for (int32_t i = 0; i < found; ++i)
         write_out("MESSAGE SOOSORV MOVE5 %d %d\n", best[i].move.x, best[i].move.y);
     write_out("MESSAGE SOOSORV MOVE5 DONE\n");
