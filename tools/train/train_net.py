@@ -1,0 +1,896 @@
+#!/usr/bin/python3
+"""Trains the strong search's value network on self-play games (tools/train/README.md,
+"The value network") and writes it to strong/network_weights.h.
+
+usage: train_net.py [options] DATA...        DATA: MVSP files or directories of *.bin files
+       train_net.py --no-train [options] DATA...   checks the networks already written
+       train_net.py --self-test                    checks this script's own parts
+
+Needs Debian's python3-torch, python3-numpy and python3-matplotlib (run it with
+/usr/bin/python3: a Python of another installation may not see them).
+"""
+import argparse
+import glob
+import math
+import os
+import re
+import shlex
+import struct
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+
+FEATURES = 32
+HIDDEN = 32
+STATES = 3          # a board cell seen by one side: 0 empty, 1 own, 2 opponent
+WALL = 3
+OFFSETS = (-4, -3, -2, -1, 1, 2, 3, 4)      # slot i of a line key
+DIRECTIONS = ((1, 0), (0, 1), (1, 1), (1, -1))
+PROVEN = 29000
+VALUE_BOUND = 20000
+
+# Fixed-point units of the engine's integer network.
+UNIT_H = 256        # E, B, h, a, m, u
+UNIT_W = 64         # W1, W2
+UNIT_BIAS = 16384   # b1, b2, out (the logit)
+EMB_BOUND = 6000
+W_BOUND = 32767
+
+NETWORKS = (("rule_0", 0), ("rule_1", 1), ("renju", 4))
+NETWORK_OF_RULE = {0: "rule_0", 1: "rule_1", 4: "renju"}
+TABLES_OF_RULE = {0: 1, 1: 1, 4: 2}
+
+CACHE_VERSION = 1
+
+
+# ---------------------------------------------------------------- line keys
+
+def reverse_key(key):
+    """The same eight cells read the other way: slot i <-> slot 7 - i."""
+    out = 0
+    for i in range(8):
+        out |= ((key >> (2 * i)) & 3) << (2 * (7 - i))
+    return out
+
+
+def key_is_valid(key):
+    """Whether a board can hold the key: on each side, read outwards, a wall
+    is followed by walls only."""
+    for side in ((3, 2, 1, 0), (4, 5, 6, 7)):
+        wall = False
+        for slot in side:
+            v = (key >> (2 * slot)) & 3
+            if wall and v != WALL:
+                return False
+            wall = v == WALL
+    return True
+
+
+def build_rows():
+    """ROWS (the sorted distinct canonical valid keys) and the table key -> row
+    (-1 for a key no board holds)."""
+    canon = {}
+    for key in range(1 << 16):
+        if key_is_valid(key):
+            canon[key] = min(key, reverse_key(key))
+    rows = sorted(set(canon.values()))
+    index = {k: i for i, k in enumerate(rows)}
+    row_of_key = np.full(1 << 16, -1, dtype=np.int32)
+    for key, c in canon.items():
+        row_of_key[key] = index[c]
+    return np.array(rows, dtype=np.int32), row_of_key
+
+
+ROWS, ROW_OF_KEY = build_rows()
+NROWS = len(ROWS)           # 7381
+TABLE_ROWS = NROWS + STATES  # a table set: the line rows, then the three cell states
+
+
+# ------------------------------------------------------------- the data files
+
+PLY_DTYPE = np.dtype([("x", "u1"), ("y", "u1"), ("value", "<i2"), ("mx", "u1"),
+                      ("my", "u1"), ("depth", "u1"), ("flags", "u1")])
+GAME_HEADER = struct.Struct("<IBBbBBBHI")
+FLAG_SEARCHED = 2
+FLAG_PROVEN = 4
+
+
+class FormatError(Exception):
+    pass
+
+
+def read_games(path):
+    """The file's games as (seed, size, rule, result, opening, plies) with plies a
+    structured array; the same checks as selfplay_data.py."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if len(data) < 8 or data[:4] != b"MVSP":
+        raise FormatError(f"{path}: not a self-play game file (no MVSP header)")
+    version = struct.unpack_from("<I", data, 4)[0]
+    if version != 1:
+        raise FormatError(f"{path}: version {version}, this reader reads 1")
+    games = []
+    at = 8
+    while at < len(data):
+        if at + GAME_HEADER.size > len(data):
+            raise FormatError(f"{path}: game {len(games)}: the file ends inside a game header")
+        seed, size, rule, result, end, opening, _, count, _ = GAME_HEADER.unpack_from(data, at)
+        at += GAME_HEADER.size
+        if not 15 <= size <= 20 or rule not in (0, 1, 4) or result not in (-1, 0, 1) \
+                or end > 2 or opening > count or count > size * size:
+            raise FormatError(f"{path}: game {len(games)}: header out of range")
+        if at + 8 * count > len(data):
+            raise FormatError(f"{path}: game {len(games)}: the file ends inside the game")
+        plies = np.frombuffer(data, dtype=PLY_DTYPE, count=count, offset=at)
+        at += 8 * count
+        cells = plies["x"].astype(np.int32) * size + plies["y"]
+        if count and (plies["x"].max() >= size or plies["y"].max() >= size
+                      or len(np.unique(cells)) != count):
+            raise FormatError(f"{path}: game {len(games)}: a stone off the board or taken")
+        games.append((seed, size, rule, result, opening, plies))
+    return games
+
+
+def perspective_boards(boards, stm):
+    """Absolute boards (0 empty, 1 black, 2 white) to the side to move's view."""
+    own = (stm + 1).astype(np.uint8)[:, None, None]
+    return np.where(boards == 0, 0, np.where(boards == own, 1, 2)).astype(np.uint8)
+
+
+def line_rows(view):
+    """view: (n, N, N) perspective states indexed [x, y]. Returns (n, N*N, 4) rows,
+    the cells in the order x * N + y, the directions in DIRECTIONS' order."""
+    n, size, _ = view.shape
+    pad = np.full((n, size + 8, size + 8), WALL, dtype=np.uint8)
+    pad[:, 4:4 + size, 4:4 + size] = view
+    out = np.empty((n, size * size, 4), dtype=np.uint16)
+    for d, (dx, dy) in enumerate(DIRECTIONS):
+        key = np.zeros((n, size, size), dtype=np.int32)
+        for i, o in enumerate(OFFSETS):
+            x0, y0 = 4 + o * dx, 4 + o * dy
+            key |= pad[:, x0:x0 + size, y0:y0 + size].astype(np.int32) << (2 * i)
+        rows = ROW_OF_KEY[key]
+        assert rows.min() >= 0
+        out[:, :, d] = rows.reshape(n, size * size)
+    return out
+
+
+def build_file(path):
+    """Every searched position of the file's games, grouped by board size:
+    {size: dict(rows (n, cells, 4) uint16, state (n, cells) uint8, stm, game, ply,
+    value, proven, result (for the side to move: 1, 0, -1))} and the games' table."""
+    games = read_games(path)
+    by_size = {}
+    for number, (seed, size, rule, result, opening, plies) in enumerate(games):
+        count = len(plies)
+        index = np.nonzero((plies["flags"] & FLAG_SEARCHED) != 0)[0]
+        index = index[index >= opening]
+        if len(index) == 0:
+            continue
+        played = np.full((size, size), 1 << 20, dtype=np.int32)
+        played[plies["x"], plies["y"]] = np.arange(count)
+        colour = (1 + played % 2).astype(np.uint8)
+        boards = np.where(played[None] < index[:, None, None], colour[None], 0).astype(np.uint8)
+        stm = (index % 2).astype(np.uint8)
+        group = by_size.setdefault(size, {k: [] for k in
+                                          ("boards", "stm", "game", "ply", "value", "proven",
+                                           "result")})
+        group["boards"].append(boards)
+        group["stm"].append(stm)
+        group["game"].append(np.full(len(index), number, dtype=np.int32))
+        group["ply"].append(index.astype(np.int16))
+        group["value"].append(plies["value"][index].astype(np.int16))
+        group["proven"].append((plies["flags"][index] & FLAG_PROVEN) != 0)
+        group["result"].append(np.where(stm == 0, result, -result).astype(np.int8))
+    out = {}
+    for size, group in by_size.items():
+        cat = {k: np.concatenate(v) for k, v in group.items()}
+        boards = cat.pop("boards")
+        view = perspective_boards(boards, cat["stm"])
+        cat["rows"] = line_rows(view)
+        cat["state"] = view.reshape(len(view), size * size)
+        out[size] = cat
+    table = dict(seed=np.array([g[0] for g in games], dtype=np.uint32),
+                 size=np.array([g[1] for g in games], dtype=np.uint8),
+                 rule=np.array([g[2] for g in games], dtype=np.uint8))
+    return out, table
+
+
+def cache_path(cache_dir, path):
+    return os.path.join(cache_dir, f"{os.path.basename(path)}.{os.path.getsize(path)}"
+                        f".v{CACHE_VERSION}.npz")
+
+
+def load_file(path, cache_dir):
+    """build_file's arrays, from the cache when it holds this file (name and size)."""
+    cached = cache_path(cache_dir, path) if cache_dir else None
+    if cached and os.path.exists(cached):
+        with np.load(cached) as z:
+            table = {k[6:]: z[k] for k in z.files if k.startswith("games_")}
+            sizes = sorted({int(k.split("_")[0][1:]) for k in z.files if k.startswith("s")})
+            groups = {s: {k.split("_", 1)[1]: z[k] for k in z.files if k.startswith(f"s{s}_")}
+                      for s in sizes}
+        return groups, table
+    groups, table = build_file(path)
+    if cached:
+        os.makedirs(cache_dir, exist_ok=True)
+        arrays = {f"games_{k}": v for k, v in table.items()}
+        for s, g in groups.items():
+            arrays.update({f"s{s}_{k}": v for k, v in g.items()})
+        tmp = f"{cached}.{os.getpid()}.tmp.npz"
+        np.savez(tmp, **arrays)
+        os.replace(tmp, cached)
+    return groups, table
+
+
+def data_files(args):
+    files = []
+    for item in args:
+        if os.path.isdir(item):
+            files += sorted(f for f in glob.glob(os.path.join(item, "*.bin")))
+        else:
+            files.append(item)
+    return files
+
+
+class Dataset:
+    """The positions of one network: per board size, the network's inputs
+    (idx: (n, cells, 5) table rows, the four lines then the cell's state, the
+    table set already added) and the figures (value, proven, r, game key)."""
+
+    def __init__(self, files, rule, cache_dir, log):
+        self.groups = {}
+        self.files = []
+        self.games = []     # (file number, game number, seed)
+        tables = TABLES_OF_RULE[rule]
+        parts = {}
+        for path in files:
+            start = time.time()
+            groups, table = load_file(path, cache_dir)
+            keep_games = np.nonzero(table["rule"] == rule)[0]
+            if len(keep_games) == 0:
+                continue
+            file_number = len(self.files)
+            self.files.append(path)
+            base = len(self.games)
+            remap = np.full(len(table["rule"]), -1, dtype=np.int64)
+            remap[keep_games] = base + np.arange(len(keep_games))
+            self.games += [(file_number, int(g), int(table["seed"][g])) for g in keep_games]
+            for size, g in groups.items():
+                keep = table["rule"][g["game"]] == rule
+                if not keep.any():
+                    continue
+                part = {k: v[keep] for k, v in g.items()}
+                part["key"] = remap[part["game"]]
+                parts.setdefault(size, []).append(part)
+            log(f"  {os.path.basename(path)}: {sum(int((table['rule'][g['game']] == rule).sum()) for g in groups.values())}"
+                f" positions ({time.time() - start:.1f} s)")
+        for size, plist in parts.items():
+            cat = {k: np.concatenate([p[k] for p in plist]) for k in plist[0]}
+            n, cells = cat["state"].shape
+            idx = np.empty((n, cells, 5), dtype=np.uint16)
+            idx[:, :, :4] = cat.pop("rows")
+            idx[:, :, 4] = NROWS + cat.pop("state")
+            if tables == 2:
+                idx += (cat["stm"].astype(np.uint16) * TABLE_ROWS)[:, None, None]
+            cat["idx"] = idx
+            cat["r"] = (cat["result"].astype(np.float32) + 1) / 2
+            self.groups[size] = cat
+
+    def count(self):
+        return sum(len(g["value"]) for g in self.groups.values())
+
+
+# ------------------------------------------------------------------ targets
+
+def sigmoid(x):
+    return 1 / (1 + np.exp(-x))
+
+
+def fit_scale(values, results):
+    """K of P(r) = sigmoid(v / K), maximising the likelihood (r in {0, 0.5, 1});
+    golden section on log K, the likelihood being unimodal in it."""
+    v = values.astype(np.float64)
+    r = results.astype(np.float64)
+
+    def loss(log_k):
+        x = v / math.exp(log_k)
+        return float(np.mean(np.logaddexp(0, x) - r * x))
+    lo, hi = math.log(10), math.log(20000)
+    g = (math.sqrt(5) - 1) / 2
+    a, b = hi - g * (hi - lo), lo + g * (hi - lo)
+    fa, fb = loss(a), loss(b)
+    for _ in range(80):
+        if fa < fb:
+            hi, b, fb = b, a, fa
+            a = hi - g * (hi - lo)
+            fa = loss(a)
+        else:
+            lo, a, fa = a, b, fb
+            b = lo + g * (hi - lo)
+            fb = loss(b)
+    k = math.exp((lo + hi) / 2)
+    return k, loss(math.log(k))
+
+
+def targets(group, scale, lam):
+    v = group["value"].astype(np.float64)
+    search = np.where(group["proven"], (v > 0).astype(np.float64), sigmoid(v / scale))
+    return (lam * group["r"] + (1 - lam) * search).astype(np.float32)
+
+
+def bce(logit, t):
+    """Binary cross-entropy of sigmoid(logit) against t, per position."""
+    return np.logaddexp(0, logit) - t * logit
+
+
+# ------------------------------------------------------------------- the net
+
+def float_forward_numpy(net, idx, cells):
+    """The float network in numpy (net: E (T*TABLE_ROWS, F), W1, b1, W2, b2)."""
+    h = net["E"][idx.astype(np.int64)].sum(axis=-2)
+    m = np.clip(h, 0, 1).sum(axis=1) / cells
+    u = np.clip(m @ net["W1"].T + net["b1"], 0, 1)
+    return u @ net["W2"] + net["b2"]
+
+
+def quantise(net, scale):
+    """The engine's integers of a float network (round to nearest, ties away
+    from zero; the tables and weights clipped to their bounds)."""
+    def q(x, unit, bound=None, dtype=np.int64):
+        y = np.sign(x) * np.floor(np.abs(np.asarray(x, dtype=np.float64)) * unit + 0.5)
+        if bound is not None:
+            y = np.clip(y, -bound, bound)
+        return y.astype(dtype)
+    tables = net["E"].shape[0] // TABLE_ROWS
+    E = net["E"].reshape(tables, TABLE_ROWS, FEATURES)
+    return dict(tables=tables,
+                embedding=q(E[:, :NROWS], UNIT_H, EMB_BOUND, np.int16),
+                state=q(E[:, NROWS:], UNIT_H, EMB_BOUND, np.int16),
+                w1=q(net["W1"], UNIT_W, W_BOUND, np.int16),
+                b1=q(net["b1"], UNIT_BIAS, 2**31 - 1, np.int32),
+                w2=q(net["W2"], UNIT_W, W_BOUND, np.int16),
+                b2=int(q(net["b2"], UNIT_BIAS, 2**31 - 1)),
+                scale=max(1, int(round(scale))))
+
+
+def table_of(qnet):
+    """The quantised tables as one int32 array laid out as the inputs' idx."""
+    t = qnet["tables"]
+    return np.concatenate([qnet["embedding"], qnet["state"]], axis=1).reshape(
+        t * TABLE_ROWS, FEATURES).astype(np.int32)
+
+
+def quantised_forward(qnet, idx, cells, table=None):
+    """The engine's integer arithmetic: returns (out, value) per position, out
+    the logit at 16384."""
+    if table is None:
+        table = table_of(qnet)
+    h = table[idx.astype(np.int64)].sum(axis=-2)           # |h| <= 30000: int16 in the engine
+    assert np.abs(h).max() <= 32767
+    pool = np.clip(h, 0, UNIT_H).sum(axis=1, dtype=np.int64)
+    m = pool // cells
+    z = m @ qnet["w1"].T.astype(np.int64) + qnet["b1"].astype(np.int64)
+    assert np.abs(z).max() < 2**31
+    u = np.clip(z >> 6, 0, UNIT_H)
+    out = u @ qnet["w2"].astype(np.int64) + qnet["b2"]
+    assert np.abs(out).max() < 2**31
+    value = np.clip((out * qnet["scale"]) >> 14, -VALUE_BOUND, VALUE_BOUND)
+    return out, value
+
+
+def quantised_in_chunks(qnet, group, select, chunk=4096):
+    table = table_of(qnet)
+    cells = group["idx"].shape[1]
+    outs, values = [], []
+    for s in range(0, len(select), chunk):
+        o, v = quantised_forward(qnet, group["idx"][select[s:s + chunk]], cells, table)
+        outs.append(o)
+        values.append(v)
+    if not outs:
+        return np.zeros(0, np.int64), np.zeros(0, np.int64)
+    return np.concatenate(outs), np.concatenate(values)
+
+
+# ------------------------------------------------------------ weights file
+
+def empty_network():
+    z16, z32 = np.zeros(1, np.int16), np.zeros(1, np.int32)
+    return dict(tables=0, embedding=z16, state=z16, w1=z16, b1=z32, w2=z16, b2=0, scale=0,
+                note=None)
+
+
+def array_lines(values, per_line=32):
+    flat = np.asarray(values).reshape(-1)
+    text = [", ".join(str(int(v)) for v in flat[i:i + per_line])
+            for i in range(0, len(flat), per_line)]
+    return ",\n".join("    " + t for t in text)
+
+
+def write_weights(path, networks):
+    """networks: name -> quantised network (tables 0 for none) with a `note`
+    saying what it was trained on."""
+    notes = [f"{name} {net['note']}" for name, _ in NETWORKS
+             for net in [networks[name]] if net["tables"] and net.get("note")]
+    lines = [f"// Generated by tools/train/train_net.py: {'; '.join(notes) or 'no network'};"
+             " do not edit.",
+             "#pragma once", "", "#include <cstdint>", "",
+             "namespace mavik::strong::trained {", "",
+             f"constexpr int32_t net_rows = {NROWS};",
+             f"constexpr int32_t net_features = {FEATURES};",
+             f"constexpr int32_t net_hidden = {HIDDEN};", ""]
+    for name, _ in NETWORKS:
+        net = networks[name]
+        t = net["tables"]
+        if t:
+            lines.append(f"// {name}: {net.get('note') or 'trained'}")
+            arrays = [("int16_t", "embedding", net["embedding"]), ("int16_t", "state", net["state"]),
+                      ("int16_t", "w1", net["w1"]), ("int32_t", "b1", net["b1"]),
+                      ("int16_t", "w2", net["w2"])]
+        else:
+            arrays = [(ty, n, np.zeros(1, np.int64)) for ty, n in
+                      (("int16_t", "embedding"), ("int16_t", "state"), ("int16_t", "w1"),
+                       ("int32_t", "b1"), ("int16_t", "w2"))]
+        lines.append(f"constexpr int32_t {name}_tables = {t};")
+        for ty, field, values in arrays:
+            size = np.asarray(values).size
+            if size == 1:
+                lines.append(f"constexpr {ty} {name}_{field}[1] = {{{int(np.asarray(values).reshape(-1)[0])}}};")
+            else:
+                lines.append(f"constexpr {ty} {name}_{field}[{size}] = {{")
+                lines.append(array_lines(values))
+                lines.append("};")
+        lines.append(f"constexpr int32_t {name}_b2 = {int(net['b2']) if t else 0};")
+        lines.append(f"constexpr int32_t {name}_scale = {int(net['scale']) if t else 0};")
+        lines.append("")
+    lines.append("}  // namespace mavik::strong::trained")
+    tmp = path + ".tmp"
+    with open(tmp, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    os.replace(tmp, path)
+
+
+def read_weights(path):
+    """The networks of a weights file as write_weights takes them."""
+    with open(path) as f:
+        text = f.read()
+    networks = {}
+    for name, _ in NETWORKS:
+        def scalar(field):
+            m = re.search(rf"constexpr int32_t {name}_{field} = (-?\d+);", text)
+            if not m:
+                raise FormatError(f"{path}: no {name}_{field}")
+            return int(m.group(1))
+
+        def array(field, dtype):
+            m = re.search(rf"constexpr int(?:16|32)_t {name}_{field}\[(\d+)\] = \{{([^}}]*)\}};",
+                          text)
+            if not m:
+                raise FormatError(f"{path}: no {name}_{field}")
+            values = np.array([int(v) for v in m.group(2).replace("\n", " ").split(",")
+                               if v.strip()], dtype=dtype)
+            if len(values) != int(m.group(1)):
+                raise FormatError(f"{path}: {name}_{field} holds {len(values)} numbers")
+            return values
+        t = scalar("tables")
+        net = dict(tables=t, b2=scalar("b2"), scale=scalar("scale"))
+        note = re.search(rf"^// {name}: (.*)$", text, re.M)
+        net["note"] = note.group(1) if note else None
+        if t == 0:
+            networks[name] = empty_network()
+            continue
+        net["embedding"] = array("embedding", np.int16).reshape(t, NROWS, FEATURES)
+        net["state"] = array("state", np.int16).reshape(t, STATES, FEATURES)
+        net["w1"] = array("w1", np.int16).reshape(HIDDEN, FEATURES)
+        net["b1"] = array("b1", np.int32)
+        net["w2"] = array("w2", np.int16)
+        networks[name] = net
+    return networks
+
+
+# -------------------------------------------------------------- training
+
+def split_games(count, seed, share=0.05):
+    """The held-out games (a boolean per game): 5 % of them, drawn from the seed."""
+    rng = np.random.default_rng([seed, 7])
+    held = np.zeros(count, dtype=bool)
+    held[rng.permutation(count)[:max(1, int(round(count * share)))]] = True
+    return held
+
+
+def torch_forward(p, idx, cells, quantised=False):
+    """The network in torch: p holds E (T*TABLE_ROWS, F), W1, b1, W2, b2 (a
+    scalar); idx (n, cells, 5) table rows. quantised: the engine's rounding of
+    every weight and sum, with straight-through gradients (exact in float64)."""
+    import torch
+    import torch.nn.functional as F
+    flat = idx.view(-1, 5)
+    n = idx.shape[0]
+    if not quantised:
+        h = F.embedding_bag(flat, p["E"], mode="sum").view(n, cells, FEATURES)
+        m = h.clamp(0, 1).mean(1)
+        u = F.linear(m, p["W1"], p["b1"]).clamp(0, 1)
+        return u @ p["W2"] + p["b2"]
+
+    def ste(x, q):
+        return x + (q - x).detach()
+    E = p["E"]
+    Eq = ste(E, torch.round(E * UNIT_H).clamp(-EMB_BOUND, EMB_BOUND) / UNIT_H)
+    h = F.embedding_bag(flat, Eq, mode="sum").view(n, cells, FEATURES)
+    pool = h.clamp(0, 1).sum(1)
+    m = ste(pool / cells, torch.div(torch.round(pool * UNIT_H), cells, rounding_mode="floor")
+            / UNIT_H)
+    W1q = ste(p["W1"], torch.round(p["W1"] * UNIT_W).clamp(-W_BOUND, W_BOUND) / UNIT_W)
+    b1q = ste(p["b1"], torch.round(p["b1"] * UNIT_BIAS) / UNIT_BIAS)
+    z = F.linear(m, W1q, b1q)
+    u = ste(z, torch.floor(torch.round(z * UNIT_BIAS) / 64) / UNIT_H).clamp(0, 1)
+    W2q = ste(p["W2"], torch.round(p["W2"] * UNIT_W).clamp(-W_BOUND, W_BOUND) / UNIT_W)
+    b2q = ste(p["b2"], torch.round(p["b2"] * UNIT_BIAS) / UNIT_BIAS)
+    return u @ W2q + b2q
+
+
+def train(data, args, log):
+    import torch
+    import torch.nn.functional as F
+
+    torch.set_num_threads(args.threads)
+    torch.set_num_interop_threads(1)
+    torch.use_deterministic_algorithms(True)
+    torch.manual_seed(args.seed)
+    rng = np.random.default_rng(args.seed)
+
+    held_game = split_games(len(data.games), args.seed)
+    sets = {}
+    for size, g in data.groups.items():
+        held = held_game[g["key"]]
+        sets[size] = dict(train=np.nonzero(~held)[0], held=np.nonzero(held)[0])
+    n_train = sum(len(s["train"]) for s in sets.values())
+    n_held = sum(len(s["held"]) for s in sets.values())
+    log(f"games {len(data.games)} ({int(held_game.sum())} held out), positions {n_train} "
+        f"training, {n_held} held out")
+
+    # K over the training games' non-proven values.
+    v = np.concatenate([g["value"][sets[s]["train"]][~g["proven"][sets[s]["train"]]]
+                        for s, g in data.groups.items()])
+    r = np.concatenate([g["r"][sets[s]["train"]][~g["proven"][sets[s]["train"]]]
+                        for s, g in data.groups.items()])
+    scale, k_loss = fit_scale(v, r)
+    log(f"K {scale:.1f} (logistic fit of the result to the search's value over {len(v)} "
+        f"non-proven positions, loss {k_loss:.4f}; proven share "
+        f"{1 - len(v) / max(1, n_train):.3f})")
+    for g in data.groups.values():
+        g["t"] = targets(g, scale, args.lam)
+
+    def held_reference():
+        """The held-out loss of the search's own value against t, and that
+        of the constant t (a floor and a ceiling for the net)."""
+        t = np.concatenate([g["t"][sets[s]["held"]] for s, g in data.groups.items()])
+        vv = np.concatenate([g["value"][sets[s]["held"]] for s, g in data.groups.items()])
+        pr = np.concatenate([g["proven"][sets[s]["held"]] for s, g in data.groups.items()])
+        x = np.clip(vv / scale, -30, 30)
+        x[pr] = np.where(vv[pr] > 0, 30, -30)
+        p = t.mean()
+        return float(bce(x, t).mean()), float(bce(np.log(p / (1 - p)), t).mean())
+    search_loss, const_loss = held_reference()
+    log(f"held-out loss of sigmoid(v/K) against t {search_loss:.4f}, of a constant "
+        f"{const_loss:.4f}")
+
+    tables = TABLES_OF_RULE[args.rule]
+    gen = torch.Generator().manual_seed(args.seed)
+    E = torch.nn.Parameter(torch.empty(tables * TABLE_ROWS, FEATURES))
+    with torch.no_grad():
+        E.uniform_(-0.1, 0.2, generator=gen)
+        for t in range(tables):
+            E[t * TABLE_ROWS + NROWS:(t + 1) * TABLE_ROWS].uniform_(0.0, 0.3, generator=gen)
+    # The first layer is trained as z = W1 (m - c) + b1c with c the mean of m over
+    # a recent batch, and W1 = w1_gain * W1p, W2 = w2_gain * W2p. The same net (b1 =
+    # b1c - W1 c), but a pattern on one cell in N*N moves m by 1/(N*N) at most, so
+    # the weights that read it are large beside a large common part of m: the
+    # centre keeps the hidden units within 0..1 as W1 grows, and the gains let
+    # Adam's steps reach such weights.
+    w1_gain, w2_gain = args.w1_gain, args.w2_gain
+    W1p = torch.nn.Parameter(torch.empty(HIDDEN, FEATURES))
+    b1p = torch.nn.Parameter(torch.full((HIDDEN,), 0.5 / w1_gain))
+    W2p = torch.nn.Parameter(torch.empty(HIDDEN))
+    b2 = torch.nn.Parameter(torch.zeros(1))
+    centre = torch.zeros(FEATURES)
+
+    def to_torch(size, ids):
+        g = data.groups[size]
+        idx = torch.from_numpy(g["idx"][ids].astype(np.int64))
+        return idx, torch.from_numpy(g["t"][ids]), g["idx"].shape[1]
+
+    def pooled(idx, cells):
+        with torch.no_grad():
+            h = F.embedding_bag(idx.view(-1, 5), E, mode="sum").view(idx.shape[0], cells,
+                                                                     FEATURES)
+            return h.clamp(0, 1).mean(1)
+
+    def recentre(idx, cells):
+        nonlocal centre
+        new = pooled(idx, cells).mean(0)
+        with torch.no_grad():
+            b1p.add_(W1p @ (new - centre))
+        centre = new
+
+    size0 = max(sets, key=lambda s: len(sets[s]["train"]))
+    sample = sets[size0]["train"][rng.permutation(len(sets[size0]["train"]))[:4096]]
+    idx0, _, cells0 = to_torch(size0, np.sort(sample))
+    m0 = pooled(idx0, cells0)
+    centre = m0.mean(0)
+    spread = m0.std(0).clamp_min(1e-3)
+    with torch.no_grad():
+        W1p.normal_(0, 1.0, generator=gen)
+        W1p *= 0.3 / math.sqrt(FEATURES) / spread[None, :] / w1_gain
+        W2p.normal_(0, 1.0 / math.sqrt(HIDDEN) / w2_gain, generator=gen)
+    params = [E, W1p, b1p, W2p, b2]
+    opt = torch.optim.Adam(params, lr=args.lr)
+    steps_per_epoch = sum(math.ceil(len(s["train"]) / args.batch) for s in sets.values())
+    total_steps = steps_per_epoch * args.epochs
+    sched = torch.optim.lr_scheduler.LambdaLR(
+        opt, lambda step: 0.5 * (1 + math.cos(math.pi * min(step, total_steps) / total_steps))
+        * (1 - 0.95) + 0.05 if args.cosine else 1.0)
+
+    def effective():
+        W1 = W1p * w1_gain
+        return dict(E=E, W1=W1, b1=b1p * w1_gain - W1 @ centre, W2=W2p * w2_gain, b2=b2[0])
+
+    def forward(idx, cells, quantised=False):
+        return torch_forward(effective(), idx, cells, quantised)
+
+    def batches(which, shuffle):
+        order = []
+        for size, s in sets.items():
+            ids = s[which]
+            if shuffle:
+                ids = ids[rng.permutation(len(ids))]
+            for at in range(0, len(ids), args.batch):
+                order.append((size, ids[at:at + args.batch]))
+        if shuffle:
+            order = [order[i] for i in rng.permutation(len(order))]
+        return order
+
+    def evaluate(which, quantised=False):
+        total, n, right, decided = 0.0, 0, 0, 0
+        logits = []
+        with torch.no_grad():
+            for size, ids in batches(which, False):
+                idx, t, cells = to_torch(size, ids)
+                logit = forward(idx, cells, quantised)
+                total += float(F.binary_cross_entropy_with_logits(logit, t, reduction="sum"))
+                n += len(ids)
+                res = data.groups[size]["result"][ids]
+                win = logit.numpy() > 0
+                right += int(((res > 0) & win).sum() + ((res < 0) & ~win).sum())
+                decided += int((res != 0).sum())
+                logits.append(logit.numpy())
+        return total / max(1, n), right / max(1, decided), np.concatenate(logits)
+
+    history = []
+    start = time.time()
+    qat_from = args.epochs - args.qat_epochs
+    for epoch in range(args.epochs):
+        quantised = epoch >= qat_from
+        total, n = 0.0, 0
+        for step, (size, ids) in enumerate(batches("train", True)):
+            idx, t, cells = to_torch(size, ids)
+            if step % 50 == 0:
+                recentre(idx, cells)
+            logit = forward(idx, cells, quantised)
+            loss = F.binary_cross_entropy_with_logits(logit, t)
+            opt.zero_grad(set_to_none=True)
+            loss.backward()
+            opt.step()
+            sched.step()
+            with torch.no_grad():
+                E.clamp_(-EMB_BOUND / UNIT_H, EMB_BOUND / UNIT_H)
+                W1p.clamp_(-W_BOUND / UNIT_W / w1_gain, W_BOUND / UNIT_W / w1_gain)
+                W2p.clamp_(-W_BOUND / UNIT_W / w2_gain, W_BOUND / UNIT_W / w2_gain)
+            total += float(loss) * len(ids)
+            n += len(ids)
+        held_loss, held_acc, _ = evaluate("held", quantised)
+        history.append((epoch + 1, total / n, held_loss, held_acc, time.time() - start))
+        log(f"epoch {epoch + 1:2d}{' (rounded)' if quantised else ''}: training loss "
+            f"{total / n:.4f}, held-out loss {held_loss:.4f}, held-out sign accuracy "
+            f"{held_acc:.4f}, {time.time() - start:.0f} s")
+
+    with torch.no_grad():
+        net = {k: v.detach().numpy().astype(np.float64) for k, v in effective().items()}
+        net["b2"] = float(net["b2"])
+    _, _, held_logits = evaluate("held", False)
+    return dict(net=net, scale=scale, history=history, sets=sets, held_logits=held_logits,
+                search_loss=search_loss, const_loss=const_loss, seconds=time.time() - start)
+
+
+def check_quantised(data, result, qnet, log):
+    """Mean |float logit - integer logit| and the integer net's loss, held out."""
+    diffs, losses = [], []
+    at = 0
+    for size, s in result["sets"].items():
+        g = data.groups[size]
+        ids = s["held"]
+        out, _ = quantised_in_chunks(qnet, g, ids)
+        qlogit = out / UNIT_BIAS
+        flogit = result["held_logits"][at:at + len(ids)]
+        at += len(ids)
+        diffs.append(np.abs(flogit - qlogit))
+        losses.append(bce(qlogit, g["t"][ids]))
+    diffs, losses = np.concatenate(diffs), np.concatenate(losses)
+    log(f"quantised: held-out mean |float logit - integer logit| {diffs.mean():.5f} "
+        f"(max {diffs.max():.4f}), held-out loss {losses.mean():.4f}")
+    return float(diffs.mean()), float(losses.mean())
+
+
+def engine_values(data, qnet, command, log):
+    """Runs `COMMAND --net-values FILE` on every file and compares its lines
+    (game ply value) with this script's integer values."""
+    bad = total = missing = 0
+    for number, path in enumerate(data.files):
+        want = {}
+        for size, g in data.groups.items():
+            select = np.nonzero(np.array([data.games[k][0] == number for k in g["key"]]))[0]
+            _, values = quantised_in_chunks(qnet, g, select)
+            for k, p, v in zip(g["key"][select], g["ply"][select], values):
+                want[(data.games[k][1], int(p))] = int(v)
+        run = subprocess.run(shlex.split(command) + ["--net-values", path],
+                             capture_output=True, text=True)
+        if run.returncode != 0:
+            log(f"engine values: {command} --net-values {path} failed ({run.returncode}): "
+                f"{run.stderr.strip()[:300]}")
+            return False
+        seen = set()
+        for line in run.stdout.splitlines():
+            parts = line.split()
+            if len(parts) != 3:
+                continue
+            game, ply, value = (int(p) for p in parts)
+            seen.add((game, ply))
+            total += 1
+            if (game, ply) not in want:
+                continue
+            if want[(game, ply)] != value:
+                if bad < 10:
+                    log(f"engine values: {os.path.basename(path)} game {game} ply {ply}: engine "
+                        f"{value}, here {want[(game, ply)]}")
+                bad += 1
+        missing += len(set(want) - seen)
+    log(f"engine values: {total} lines, {bad} differ, {missing} positions without a line")
+    return bad == 0 and missing == 0
+
+
+def plot(history, path, title):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    epochs = [h[0] for h in history]
+    fig, ax = plt.subplots(figsize=(7, 4.2), dpi=100)
+    ax.plot(epochs, [h[1] for h in history], "o-", label="training loss")
+    ax.plot(epochs, [h[2] for h in history], "s-", label="held-out loss")
+    ax.set_xlabel("epoch")
+    ax.set_ylabel("cross-entropy against the target")
+    ax.grid(alpha=0.3)
+    ax2 = ax.twinx()
+    ax2.plot(epochs, [h[3] for h in history], "^--", color="tab:green",
+             label="held-out sign accuracy")
+    ax2.set_ylabel("held-out: who wins, share right")
+    lines = ax.get_lines() + ax2.get_lines()
+    ax.legend(lines, [l.get_label() for l in lines], loc="center right")
+    ax.set_title(title)
+    fig.tight_layout()
+    fig.savefig(path)
+    plt.close(fig)
+
+
+def describe_files(files):
+    names = [os.path.basename(f) for f in files]
+    where = os.path.dirname(os.path.abspath(files[0])) if files else ""
+    if len(names) <= 3:
+        listed = ", ".join(names)
+    else:
+        listed = f"{names[0]} .. {names[-1]}"
+    return f"{len(names)} file{'s' if len(names) != 1 else ''} in {where} ({listed})"
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(
+        description="Trains the strong search's value network on self-play games.")
+    parser.add_argument("data", nargs="*", help="MVSP files or directories of *.bin files")
+    parser.add_argument("--rule", type=int, default=0, choices=(0, 1, 4),
+                        help="the network: rule 0, 1 or 4 (renju) (0)")
+    parser.add_argument("--out", default=os.path.join(REPO, "strong", "network_weights.h"))
+    parser.add_argument("--merge", action="store_true",
+                        help="keep the other networks of the --out file")
+    parser.add_argument("--epochs", type=int, default=12)
+    parser.add_argument("--batch", type=int, default=512)
+    parser.add_argument("--lr", type=float, default=2e-3)
+    parser.add_argument("--cosine", type=int, default=1, help="cosine decay of lr (1)")
+    parser.add_argument("--w1-gain", type=float, default=16.0)
+    parser.add_argument("--w2-gain", type=float, default=1.0)
+    parser.add_argument("--qat-epochs", type=int, default=0,
+                        help="last epochs trained with the engine's rounding")
+    parser.add_argument("--lambda", dest="lam", type=float, default=0.5)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--threads", type=int, default=8)
+    parser.add_argument("--cache", default=None,
+                        help="directory of the built inputs (default: netcache beside the data)")
+    parser.add_argument("--no-cache", action="store_true")
+    parser.add_argument("--plot", default=None, help="loss picture (tools/train/net_NAME.png)")
+    parser.add_argument("--log", default=None, help="figures (tools/train/net_NAME.log)")
+    parser.add_argument("--check-quantised", action="store_true")
+    parser.add_argument("--engine-values", metavar="CMD", default=None)
+    parser.add_argument("--no-train", action="store_true",
+                        help="check the network already in --out instead of training")
+    parser.add_argument("--self-test", action="store_true")
+    args = parser.parse_args(argv)
+
+    if args.self_test:
+        import test_train_net
+        return test_train_net.run()
+    files = data_files(args.data)
+    files = [f for f in files if f.endswith(".bin")]
+    if not files:
+        parser.error("no data files")
+    name = NETWORK_OF_RULE[args.rule]
+    log_path = args.log or os.path.join(HERE, f"net_{name.replace('_', '')}.log")
+    plot_path = args.plot or os.path.join(HERE, f"net_{name.replace('_', '')}.png")
+    lines = []
+
+    def log(text):
+        print(text, flush=True)
+        lines.append(text)
+
+    cache = None if args.no_cache else (args.cache or os.path.join(
+        os.path.dirname(os.path.abspath(files[0])), "netcache"))
+    start = time.time()
+    log(f"train_net.py {' '.join(argv)}")
+    data = Dataset(files, args.rule, cache, log)
+    log(f"{name}: {data.count()} searched positions of {len(data.games)} games from "
+        f"{describe_files(data.files)}, read in {time.time() - start:.0f} s")
+    if not data.count():
+        return 1
+
+    ok = True
+    if args.no_train:
+        qnet = read_weights(args.out)[name]
+        if not qnet["tables"]:
+            log(f"{args.out} holds no {name} network")
+            return 1
+        held_game = split_games(len(data.games), args.seed)
+        losses = []
+        for size, g in data.groups.items():
+            ids = np.nonzero(held_game[g["key"]])[0]
+            g["t"] = targets(g, qnet["scale"], args.lam)
+            out, _ = quantised_in_chunks(qnet, g, ids)
+            losses.append(bce(out / UNIT_BIAS, g["t"][ids]))
+        log(f"integer net of {args.out}: held-out loss {np.concatenate(losses).mean():.4f} "
+            f"(K {qnet['scale']})")
+    else:
+        result = train(data, args, log)
+        qnet = quantise(result["net"], result["scale"])
+        qnet["note"] = (f"{describe_files(data.files)}, seed {args.seed}, {args.epochs} epochs")
+        networks = read_weights(args.out) if args.merge and os.path.exists(args.out) else {}
+        for other, _ in NETWORKS:
+            networks.setdefault(other, empty_network())
+        networks[name] = qnet
+        if args.check_quantised:
+            check_quantised(data, result, qnet, log)
+        write_weights(args.out, networks)
+        log(f"wrote {args.out}; training {result['seconds']:.0f} s, all {time.time() - start:.0f} s")
+        plot(result["history"], plot_path,
+             f"{name}: {data.count()} positions, K {result['scale']:.0f}, "
+             f"lambda {args.lam}")
+    if args.engine_values:
+        ok = engine_values(data, qnet, args.engine_values, log) and ok
+    if not args.no_train or args.engine_values:
+        with open(log_path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
