@@ -267,6 +267,33 @@ class WeightsFile(unittest.TestCase):
                 np.testing.assert_array_equal(back[name][field], want[field])
 
 
+class Training(unittest.TestCase):
+    def test_a_short_run_writes_networks_the_check_reads_back(self):
+        import contextlib
+        import io
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "w.h")
+
+            def main(*extra):
+                text = io.StringIO()
+                with contextlib.redirect_stdout(text):
+                    status = tn.main([SAMPLE, "--epochs", "2", "--threads", "2", "--no-cache",
+                                      "--out", out, "--plot", os.path.join(d, "p.png"),
+                                      "--log", os.path.join(d, "l.log"), *extra])
+                self.assertEqual(status, 0, text.getvalue())
+                return text.getvalue()
+            first = main("--check-quantised", "--qat-epochs", "1")
+            main("--rule", "4", "--merge")
+            checked = main("--no-train")
+            nets = tn.read_weights(out)
+            self.assertTrue(os.path.getsize(os.path.join(d, "p.png")) > 0)
+        self.assertEqual([nets[n]["tables"] for n in ("rule_0", "rule_1", "renju")], [1, 0, 2])
+        # The integer net's held-out loss, as trained and as read back from the file.
+        trained = [l for l in first.splitlines() if l.startswith("quantised:")][0]
+        again = [l for l in checked.splitlines() if l.startswith("integer net of")][0]
+        self.assertEqual(trained.split("held-out loss ")[1][:6], again.split("held-out loss ")[1][:6])
+
+
 def run():
     suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
     result = unittest.TextTestRunner(verbosity=2).run(suite)

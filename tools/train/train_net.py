@@ -539,7 +539,6 @@ def train(data, args, log):
     import torch.nn.functional as F
 
     torch.set_num_threads(args.threads)
-    torch.set_num_interop_threads(1)
     torch.use_deterministic_algorithms(True)
     torch.manual_seed(args.seed)
     rng = np.random.default_rng(args.seed)
@@ -566,17 +565,9 @@ def train(data, args, log):
     for g in data.groups.values():
         g["t"] = targets(g, scale, args.lam)
 
-    def held_reference():
-        """The held-out loss of the search's own value against t, and that
-        of the constant t (a floor and a ceiling for the net)."""
-        t = np.concatenate([g["t"][sets[s]["held"]] for s, g in data.groups.items()])
-        vv = np.concatenate([g["value"][sets[s]["held"]] for s, g in data.groups.items()])
-        pr = np.concatenate([g["proven"][sets[s]["held"]] for s, g in data.groups.items()])
-        x = np.clip(vv / scale, -30, 30)
-        x[pr] = np.where(vv[pr] > 0, 30, -30)
-        p = t.mean()
-        return float(bce(x, t).mean()), float(bce(np.log(p / (1 - p)), t).mean())
-    search_loss, const_loss = held_reference()
+    t = held_array(data, sets, "t")
+    search_loss = float(bce(search_logit(data, sets, scale), t).mean())
+    const_loss = float(bce(np.log(t.mean() / (1 - t.mean())), t).mean())
     log(f"held-out loss of sigmoid(v/K) against t {search_loss:.4f}, of a constant "
         f"{const_loss:.4f}")
 
@@ -628,8 +619,8 @@ def train(data, args, log):
         W1p.normal_(0, 1.0, generator=gen)
         W1p *= 0.3 / math.sqrt(FEATURES) / spread[None, :] / w1_gain
         W2p.normal_(0, 1.0 / math.sqrt(HIDDEN) / w2_gain, generator=gen)
-    params = [E, W1p, b1p, W2p, b2]
-    opt = torch.optim.Adam(params, lr=args.lr)
+    opt = torch.optim.AdamW([dict(params=[E], weight_decay=args.decay),
+                             dict(params=[W1p, b1p, W2p, b2], weight_decay=0.0)], lr=args.lr)
     steps_per_epoch = sum(math.ceil(len(s["train"]) / args.batch) for s in sets.values())
     total_steps = steps_per_epoch * args.epochs
     sched = torch.optim.lr_scheduler.LambdaLR(
@@ -655,21 +646,24 @@ def train(data, args, log):
             order = [order[i] for i in rng.permutation(len(order))]
         return order
 
-    def evaluate(which, quantised=False):
-        total, n, right, decided = 0.0, 0, 0, 0
+    held_r = held_array(data, sets, "r")
+    held_open = ~held_array(data, sets, "proven")
+
+    def evaluate(quantised=False):
+        """Held out: the loss against t, the share of won and lost games whose
+        winner the net's sign names, the loss against the result alone over
+        the positions not proven, and the logits."""
         logits = []
         with torch.no_grad():
-            for size, ids in batches(which, False):
-                idx, t, cells = to_torch(size, ids)
-                logit = forward(idx, cells, quantised)
-                total += float(F.binary_cross_entropy_with_logits(logit, t, reduction="sum"))
-                n += len(ids)
-                res = data.groups[size]["result"][ids]
-                win = logit.numpy() > 0
-                right += int(((res > 0) & win).sum() + ((res < 0) & ~win).sum())
-                decided += int((res != 0).sum())
-                logits.append(logit.numpy())
-        return total / max(1, n), right / max(1, decided), np.concatenate(logits)
+            for size, ids in batches("held", False):
+                idx, _, cells = to_torch(size, ids)
+                logits.append(forward(idx, cells, quantised).numpy().astype(np.float64))
+        logits = np.concatenate(logits)
+        loss = float(bce(logits, held_array(data, sets, "t")).mean())
+        decided = held_r != 0.5
+        right = float(((logits[decided] > 0) == (held_r[decided] > 0.5)).mean())
+        open_loss = float(bce(logits[held_open], held_r[held_open]).mean())
+        return loss, right, open_loss, logits
 
     history = []
     start = time.time()
@@ -693,23 +687,61 @@ def train(data, args, log):
                 W2p.clamp_(-W_BOUND / UNIT_W / w2_gain, W_BOUND / UNIT_W / w2_gain)
             total += float(loss) * len(ids)
             n += len(ids)
-        held_loss, held_acc, _ = evaluate("held", quantised)
-        history.append((epoch + 1, total / n, held_loss, held_acc, time.time() - start))
+        held_loss, held_acc, open_loss, _ = evaluate(quantised)
+        history.append((epoch + 1, total / n, held_loss, held_acc, open_loss,
+                        time.time() - start))
         log(f"epoch {epoch + 1:2d}{' (rounded)' if quantised else ''}: training loss "
-            f"{total / n:.4f}, held-out loss {held_loss:.4f}, held-out sign accuracy "
-            f"{held_acc:.4f}, {time.time() - start:.0f} s")
+            f"{total / n:.4f}, held-out loss {held_loss:.4f}, sign right {held_acc:.4f}, "
+            f"not proven against the result {open_loss:.4f}, {time.time() - start:.0f} s")
 
+    # A line no training position holds keeps no random start: it adds nothing.
+    seen = np.zeros(len(E), dtype=bool)
+    for size, s in sets.items():
+        idx = data.groups[size]["idx"]
+        for at in range(0, len(s["train"]), 8192):
+            seen[np.unique(idx[s["train"][at:at + 8192]])] = True
     with torch.no_grad():
+        E[torch.from_numpy(~seen)] = 0
         net = {k: v.detach().numpy().astype(np.float64) for k, v in effective().items()}
         net["b2"] = float(net["b2"])
-    _, _, held_logits = evaluate("held", False)
+    log(f"rows held by no training position: {int((~seen).sum())} of {len(seen)}, set to zero")
+    _, _, _, held_logits = evaluate(False)
     return dict(net=net, scale=scale, history=history, sets=sets, held_logits=held_logits,
                 search_loss=search_loss, const_loss=const_loss, seconds=time.time() - start)
 
 
+def held_array(data, sets, field):
+    """A field of the held-out positions, in the order evaluate() takes them."""
+    return np.concatenate([data.groups[size][field][s["held"]] for size, s in sets.items()])
+
+
+def search_logit(data, sets, scale):
+    """v / K of the held-out positions, a proven value taken as +-30."""
+    v = held_array(data, sets, "value").astype(np.float64)
+    x = np.clip(v / scale, -30, 30)
+    proven = held_array(data, sets, "proven")
+    x[proven] = np.where(v[proven] > 0, 30, -30)
+    return x
+
+
+def result_losses(data, result, log, quantised_logit=None):
+    """Held out, the loss against the game's result alone: of the search's
+    value, of the net (and of the integer net), over all positions and over
+    those the search did not prove."""
+    r = held_array(data, result["sets"], "r")
+    open_ = ~held_array(data, result["sets"], "proven")
+    named = [("sigmoid(v/K)", search_logit(data, result["sets"], result["scale"])),
+             ("net", result["held_logits"])]
+    if quantised_logit is not None:
+        named.append(("integer net", quantised_logit))
+    for label, select in (("all", slice(None)), ("not proven", open_)):
+        log(f"held-out loss against the game result alone, {label}: " + ", ".join(
+            f"{name} {bce(x[select], r[select]).mean():.4f}" for name, x in named))
+
+
 def check_quantised(data, result, qnet, log):
     """Mean |float logit - integer logit| and the integer net's loss, held out."""
-    diffs, losses = [], []
+    diffs, losses, qlogits = [], [], []
     at = 0
     for size, s in result["sets"].items():
         g = data.groups[size]
@@ -719,21 +751,24 @@ def check_quantised(data, result, qnet, log):
         flogit = result["held_logits"][at:at + len(ids)]
         at += len(ids)
         diffs.append(np.abs(flogit - qlogit))
+        qlogits.append(qlogit)
         losses.append(bce(qlogit, g["t"][ids]))
-    diffs, losses = np.concatenate(diffs), np.concatenate(losses)
+    diffs, losses, qlogits = (np.concatenate(a) for a in (diffs, losses, qlogits))
     log(f"quantised: held-out mean |float logit - integer logit| {diffs.mean():.5f} "
-        f"(max {diffs.max():.4f}), held-out loss {losses.mean():.4f}")
-    return float(diffs.mean()), float(losses.mean())
+        f"(max {diffs.max():.4f}), held-out loss {losses.mean():.4f} (float net "
+        f"{bce(result['held_logits'], held_array(data, result['sets'], 't')).mean():.4f})")
+    return qlogits
 
 
 def engine_values(data, qnet, command, log):
     """Runs `COMMAND --net-values FILE` on every file and compares its lines
     (game ply value) with this script's integer values."""
     bad = total = missing = 0
+    file_of_game = np.array([f for f, _, _ in data.games])
     for number, path in enumerate(data.files):
         want = {}
         for size, g in data.groups.items():
-            select = np.nonzero(np.array([data.games[k][0] == number for k in g["key"]]))[0]
+            select = np.nonzero(file_of_game[g["key"]] == number)[0]
             _, values = quantised_in_chunks(qnet, g, select)
             for k, p, v in zip(g["key"][select], g["ply"][select], values):
                 want[(data.games[k][1], int(p))] = int(v)
@@ -771,6 +806,7 @@ def plot(history, path, title):
     fig, ax = plt.subplots(figsize=(7, 4.2), dpi=100)
     ax.plot(epochs, [h[1] for h in history], "o-", label="training loss")
     ax.plot(epochs, [h[2] for h in history], "s-", label="held-out loss")
+    ax.plot(epochs, [h[4] for h in history], "d:", label="held-out, not proven, against the result")
     ax.set_xlabel("epoch")
     ax.set_ylabel("cross-entropy against the target")
     ax.grid(alpha=0.3)
@@ -805,14 +841,16 @@ def main(argv):
     parser.add_argument("--out", default=os.path.join(REPO, "strong", "network_weights.h"))
     parser.add_argument("--merge", action="store_true",
                         help="keep the other networks of the --out file")
-    parser.add_argument("--epochs", type=int, default=12)
+    parser.add_argument("--epochs", type=int, default=6)
     parser.add_argument("--batch", type=int, default=512)
-    parser.add_argument("--lr", type=float, default=2e-3)
+    parser.add_argument("--lr", type=float, default=5e-3)
     parser.add_argument("--cosine", type=int, default=1, help="cosine decay of lr (1)")
-    parser.add_argument("--w1-gain", type=float, default=16.0)
-    parser.add_argument("--w2-gain", type=float, default=1.0)
-    parser.add_argument("--qat-epochs", type=int, default=0,
+    parser.add_argument("--w1-gain", type=float, default=64.0)
+    parser.add_argument("--w2-gain", type=float, default=4.0)
+    parser.add_argument("--qat-epochs", type=int, default=1,
                         help="last epochs trained with the engine's rounding")
+    parser.add_argument("--decay", type=float, default=0.0,
+                        help="weight decay of the line and state vectors (AdamW's)")
     parser.add_argument("--lambda", dest="lam", type=float, default=0.5)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--threads", type=int, default=8)
@@ -877,8 +915,8 @@ def main(argv):
         for other, _ in NETWORKS:
             networks.setdefault(other, empty_network())
         networks[name] = qnet
-        if args.check_quantised:
-            check_quantised(data, result, qnet, log)
+        qlogits = check_quantised(data, result, qnet, log) if args.check_quantised else None
+        result_losses(data, result, log, qlogits)
         write_weights(args.out, networks)
         log(f"wrote {args.out}; training {result['seconds']:.0f} s, all {time.time() - start:.0f} s")
         plot(result["history"], plot_path,
