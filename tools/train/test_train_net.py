@@ -52,11 +52,12 @@ def plain_value(qnet, stones, size, side):
                 h = [a + int(b) for a, b in zip(h, qnet["embedding"][t][row])]
             assert all(-32768 <= v <= 32767 for v in h)
             pool = [p + min(max(v, 0), 256) for p, v in zip(pool, h)]
-    m = [p // (size * size) for p in pool]
-    out = int(qnet["b2"])
+    out = 0
     for j in range(tn.HIDDEN):
-        z = sum(int(qnet["w1"][j][i]) * m[i] for i in range(tn.FEATURES)) + int(qnet["b1"][j])
-        out += int(qnet["w2"][j]) * min(max(z >> 6, 0), 256)
+        z = sum(int(qnet["w1"][j][i]) * pool[i] for i in range(tn.FEATURES))
+        z = z // (size * size) + int(qnet["b1"][j])
+        out += int(qnet["w2"][j]) * min(max(z, 0), 16384)
+    out = (out >> 6) + int(qnet["b2"])
     return out, min(max((out * qnet["scale"]) >> 14, -20000), 20000)
 
 
@@ -292,6 +293,69 @@ class Training(unittest.TestCase):
         trained = [l for l in first.splitlines() if l.startswith("quantised:")][0]
         again = [l for l in checked.splitlines() if l.startswith("integer net of")][0]
         self.assertEqual(trained.split("held-out loss ")[1][:6], again.split("held-out loss ")[1][:6])
+
+
+FAKE_ENGINE = r'''#!/usr/bin/python3
+# Stands in for mavik-selfplay --static-values / --net-values FILE: made-up
+# fitted values, and the network values of FAKE_WEIGHTS (one put off by one
+# when FAKE_OFF is set).
+import os, sys
+import numpy as np
+sys.path.insert(0, {here!r})
+import train_net as tn
+option, path = sys.argv[1:]
+nets = tn.read_weights(os.environ["FAKE_WEIGHTS"]) if option == "--net-values" else None
+lines = []
+for rule, name in ((0, "rule_0"), (1, "rule_1"), (4, "renju")):
+    data = tn.Dataset([path], rule, None, lambda _: None)
+    for size, g in data.groups.items():
+        g["static"] = (g["game"] * 7919 + g["ply"].astype(np.int64) * 104729) % 6001 - 3000
+        if option == "--static-values":
+            values = g["static"]
+        elif nets[name]["tables"]:
+            _, values, _ = tn.integer_values(nets[name], g, np.arange(len(g["ply"])))
+        else:
+            continue
+        lines += [(int(a), int(b), int(v)) for a, b, v in zip(g["game"], g["ply"], values)]
+lines.sort()
+if os.environ.get("FAKE_OFF") and option == "--net-values":
+    lines[3] = (lines[3][0], lines[3][1], lines[3][2] + 1)
+print("\n".join(f"{{a}} {{b}} {{c}}" for a, b, c in lines))
+'''
+
+
+class EngineCheck(unittest.TestCase):
+    def test_residual_net_against_a_stand_in_engine(self):
+        import contextlib
+        import io
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "w.h")
+            fake = os.path.join(d, "fake-selfplay")
+            with open(fake, "w") as f:
+                f.write(FAKE_ENGINE.format(here=tn.HERE))
+            os.chmod(fake, 0o755)
+            os.environ["FAKE_WEIGHTS"] = out
+
+            def main(*extra):
+                text = io.StringIO()
+                with contextlib.redirect_stdout(text):
+                    status = tn.main([SAMPLE, "--threads", "2", "--no-cache", "--out", out,
+                                      "--plot", os.path.join(d, "p.png"),
+                                      "--log", os.path.join(d, "l.log"), *extra])
+                return status, text.getvalue()
+            status, text = main("--epochs", "1", "--residual", fake, "--check-quantised")
+            self.assertEqual(status, 0, text)
+            self.assertEqual(tn.read_weights(out)["rule_0"]["residual"], 1)
+            status, text = main("--no-train", "--engine-values", fake)
+            self.assertEqual(status, 0, text)
+            self.assertIn(" 0 differ, 0 positions without a line", text)
+            os.environ["FAKE_OFF"] = "1"
+            try:
+                status, text = main("--no-train", "--engine-values", fake)
+            finally:
+                del os.environ["FAKE_OFF"]
+            self.assertEqual(status, 1)
+            self.assertIn(" 1 differ,", text)
 
 
 def run():

@@ -35,9 +35,9 @@ PROVEN = 29000
 VALUE_BOUND = 20000
 
 # Fixed-point units of the engine's integer network.
-UNIT_H = 256        # E, B, h, a, m, u
+UNIT_H = 256        # E, B, h, a, the pool
 UNIT_W = 64         # W1, W2
-UNIT_BIAS = 16384   # b1, b2, out (the logit)
+UNIT_BIAS = 16384   # z, u, b1, b2, out (the logit)
 EMB_BOUND = 6000
 W_BOUND = 32767
 
@@ -238,12 +238,28 @@ def data_files(args):
     return files
 
 
+def engine_lines(command, option, path):
+    """Runs `COMMAND OPTION FILE` (mavik-selfplay --net-values or
+    --static-values) and reads its lines "game ply value" into a dict."""
+    run = subprocess.run(shlex.split(command) + [option, path], capture_output=True, text=True)
+    if run.returncode != 0:
+        raise FormatError(f"{command} {option} {path} failed ({run.returncode}): "
+                          f"{run.stderr.strip()[:300]}")
+    values = {}
+    for line in run.stdout.splitlines():
+        parts = line.split()
+        if len(parts) == 3:
+            values[(int(parts[0]), int(parts[1]))] = int(parts[2])
+    return values
+
+
 class Dataset:
     """The positions of one network: per board size, the network's inputs
     (idx: (n, cells, 5) table rows, the four lines then the cell's state, the
-    table set already added) and the figures (value, proven, r, game key)."""
+    table set already added) and the figures (value, proven, r, game key;
+    static, the fitted weights' value, when `static_command` gives it)."""
 
-    def __init__(self, files, rule, cache_dir, log):
+    def __init__(self, files, rule, cache_dir, log, static_command=None):
         self.groups = {}
         self.files = []
         self.games = []     # (file number, game number, seed)
@@ -261,12 +277,22 @@ class Dataset:
             remap = np.full(len(table["rule"]), -1, dtype=np.int64)
             remap[keep_games] = base + np.arange(len(keep_games))
             self.games += [(file_number, int(g), int(table["seed"][g])) for g in keep_games]
+            static = engine_lines(static_command, "--static-values", path) \
+                if static_command else None
             for size, g in groups.items():
                 keep = table["rule"][g["game"]] == rule
                 if not keep.any():
                     continue
                 part = {k: v[keep] for k, v in g.items()}
                 part["key"] = remap[part["game"]]
+                if static is not None:
+                    try:
+                        part["static"] = np.array([static[(int(a), int(b))] for a, b in
+                                                   zip(part["game"], part["ply"])], np.int32)
+                    except KeyError as missing:
+                        raise FormatError(f"{static_command} --static-values {path}: no value "
+                                          f"of game {missing.args[0][0]} ply "
+                                          f"{missing.args[0][1]}") from None
                 parts.setdefault(size, []).append(part)
             log(f"  {os.path.basename(path)}: {sum(int((table['rule'][g['game']] == rule).sum()) for g in groups.values())}"
                 f" positions ({time.time() - start:.1f} s)")
@@ -339,9 +365,11 @@ def float_forward_numpy(net, idx, cells):
     return u @ net["W2"] + net["b2"]
 
 
-def quantise(net, scale):
+def quantise(net, scale, sample=None):
     """The engine's integers of a float network (round to nearest, ties away
-    from zero; the tables and weights clipped to their bounds)."""
+    from zero; the tables and weights clipped to their bounds). With a sample
+    of inputs (idx, cells), the biases also take up the mean change the
+    rounding brings to the hidden units' and the logit's sums on it."""
     def q(x, unit, bound=None, dtype=np.int64):
         y = np.sign(x) * np.floor(np.abs(np.asarray(x, dtype=np.float64)) * unit + 0.5)
         if bound is not None:
@@ -349,7 +377,7 @@ def quantise(net, scale):
         return y.astype(dtype)
     tables = net["E"].shape[0] // TABLE_ROWS
     E = net["E"].reshape(tables, TABLE_ROWS, FEATURES)
-    return dict(tables=tables,
+    qnet = dict(tables=tables,
                 embedding=q(E[:, :NROWS], UNIT_H, EMB_BOUND, np.int16),
                 state=q(E[:, NROWS:], UNIT_H, EMB_BOUND, np.int16),
                 w1=q(net["W1"], UNIT_W, W_BOUND, np.int16),
@@ -357,6 +385,30 @@ def quantise(net, scale):
                 w2=q(net["W2"], UNIT_W, W_BOUND, np.int16),
                 b2=int(q(net["b2"], UNIT_BIAS, 2**31 - 1)),
                 scale=max(1, int(round(scale))))
+    if sample is None:
+        return qnet
+    idx, cells = sample
+    table = table_of(qnet)
+    m_float, m_int, u_float = (np.zeros(FEATURES), np.zeros(FEATURES), np.zeros(HIDDEN))
+    for at in range(0, len(idx), 256):
+        chunk = idx[at:at + 256].astype(np.int64)
+        m = np.clip(net["E"][chunk].sum(axis=-2), 0, 1).sum(axis=1) / cells
+        m_float += m.sum(0)
+        u_float += np.clip(m @ net["W1"].T + net["b1"], 0, 1).sum(0)
+        m_int += np.clip(table[chunk].sum(axis=-2), 0, UNIT_H).sum(axis=1).sum(0) / cells
+    m_float, u_float, m_int = m_float / len(idx), u_float / len(idx), m_int / len(idx) / UNIT_H
+    b1 = net["b1"] + net["W1"] @ m_float - qnet["w1"] @ m_int / UNIT_W
+    qnet["b1"] = q(b1, UNIT_BIAS, 2**31 - 1, np.int32)
+    u_int = np.zeros(HIDDEN)
+    for at in range(0, len(idx), 256):
+        chunk = idx[at:at + 256]
+        pool = np.clip(table[chunk.astype(np.int64)].sum(axis=-2), 0, UNIT_H).sum(axis=1)
+        z = (pool @ qnet["w1"].T.astype(np.int64)) // cells + qnet["b1"].astype(np.int64)
+        u_int += np.clip(z, 0, UNIT_BIAS).sum(0)
+    u_int = u_int / len(idx) / UNIT_BIAS
+    qnet["b2"] = int(q(net["b2"] + net["W2"] @ u_float - qnet["w2"] @ u_int / UNIT_W,
+                       UNIT_BIAS, 2**31 - 1))
+    return qnet
 
 
 def table_of(qnet):
@@ -368,18 +420,18 @@ def table_of(qnet):
 
 def quantised_forward(qnet, idx, cells, table=None):
     """The engine's integer arithmetic: returns (out, value) per position, out
-    the logit at 16384."""
+    the logit at 16384 and value the network's value (its correction alone
+    when it is residual)."""
     if table is None:
         table = table_of(qnet)
     h = table[idx.astype(np.int64)].sum(axis=-2)           # |h| <= 30000: int16 in the engine
     assert np.abs(h).max() <= 32767
     pool = np.clip(h, 0, UNIT_H).sum(axis=1, dtype=np.int64)
-    m = pool // cells
-    z = m @ qnet["w1"].T.astype(np.int64) + qnet["b1"].astype(np.int64)
-    assert np.abs(z).max() < 2**31
-    u = np.clip(z >> 6, 0, UNIT_H)
-    out = u @ qnet["w2"].astype(np.int64) + qnet["b2"]
-    assert np.abs(out).max() < 2**31
+    # z at 16384: W1 (at 64) times the pool (at 256), the mean taken after
+    # the weights and rounded down, so that one cell's share is not lost.
+    z = (pool @ qnet["w1"].T.astype(np.int64)) // cells + qnet["b1"].astype(np.int64)
+    u = np.clip(z, 0, UNIT_BIAS)
+    out = ((u @ qnet["w2"].astype(np.int64)) >> 6) + qnet["b2"]
     value = np.clip((out * qnet["scale"]) >> 14, -VALUE_BOUND, VALUE_BOUND)
     return out, value
 
@@ -402,7 +454,7 @@ def quantised_in_chunks(qnet, group, select, chunk=4096):
 def empty_network():
     z16, z32 = np.zeros(1, np.int16), np.zeros(1, np.int32)
     return dict(tables=0, embedding=z16, state=z16, w1=z16, b1=z32, w2=z16, b2=0, scale=0,
-                note=None)
+                residual=0, note=None)
 
 
 def array_lines(values, per_line=32):
@@ -447,6 +499,7 @@ def write_weights(path, networks):
                 lines.append("};")
         lines.append(f"constexpr int32_t {name}_b2 = {int(net['b2']) if t else 0};")
         lines.append(f"constexpr int32_t {name}_scale = {int(net['scale']) if t else 0};")
+        lines.append(f"constexpr int32_t {name}_residual = {int(net.get('residual', 0)) if t else 0};")
         lines.append("")
     lines.append("}  // namespace mavik::strong::trained")
     tmp = path + ".tmp"
@@ -478,7 +531,8 @@ def read_weights(path):
                 raise FormatError(f"{path}: {name}_{field} holds {len(values)} numbers")
             return values
         t = scalar("tables")
-        net = dict(tables=t, b2=scalar("b2"), scale=scalar("scale"))
+        net = dict(tables=t, b2=scalar("b2"), scale=scalar("scale"),
+                   residual=scalar("residual") if f"{name}_residual" in text else 0)
         note = re.search(rf"^// {name}: (.*)$", text, re.M)
         net["note"] = note.group(1) if note else None
         if t == 0:
@@ -519,19 +573,22 @@ def torch_forward(p, idx, cells, quantised=False):
 
     def ste(x, q):
         return x + (q - x).detach()
+    # In the engine's units: the pool at 256, W1 and W2 at 64, z, u, the
+    # biases and out at 16384.
     E = p["E"]
     Eq = ste(E, torch.round(E * UNIT_H).clamp(-EMB_BOUND, EMB_BOUND) / UNIT_H)
     h = F.embedding_bag(flat, Eq, mode="sum").view(n, cells, FEATURES)
-    pool = h.clamp(0, 1).sum(1)
-    m = ste(pool / cells, torch.div(torch.round(pool * UNIT_H), cells, rounding_mode="floor")
-            / UNIT_H)
-    W1q = ste(p["W1"], torch.round(p["W1"] * UNIT_W).clamp(-W_BOUND, W_BOUND) / UNIT_W)
-    b1q = ste(p["b1"], torch.round(p["b1"] * UNIT_BIAS) / UNIT_BIAS)
-    z = F.linear(m, W1q, b1q)
-    u = ste(z, torch.floor(torch.round(z * UNIT_BIAS) / 64) / UNIT_H).clamp(0, 1)
-    W2q = ste(p["W2"], torch.round(p["W2"] * UNIT_W).clamp(-W_BOUND, W_BOUND) / UNIT_W)
-    b2q = ste(p["b2"], torch.round(p["b2"] * UNIT_BIAS) / UNIT_BIAS)
-    return u @ W2q + b2q
+    pool = h.clamp(0, 1).sum(1) * UNIT_H
+    pool = ste(pool, torch.round(pool))
+    W1 = ste(p["W1"] * UNIT_W, torch.round(p["W1"] * UNIT_W).clamp(-W_BOUND, W_BOUND))
+    b1 = ste(p["b1"] * UNIT_BIAS, torch.round(p["b1"] * UNIT_BIAS))
+    zz = F.linear(pool, W1)
+    z = ste(zz / cells, torch.floor(zz / cells)) + b1
+    u = z.clamp(0, UNIT_BIAS)
+    W2 = ste(p["W2"] * UNIT_W, torch.round(p["W2"] * UNIT_W).clamp(-W_BOUND, W_BOUND))
+    b2 = ste(p["b2"] * UNIT_BIAS, torch.round(p["b2"] * UNIT_BIAS))
+    s = u @ W2
+    return (ste(s / 64, torch.floor(s / 64)) + b2) / UNIT_BIAS
 
 
 def train(data, args, log):
@@ -564,6 +621,10 @@ def train(data, args, log):
         f"{1 - len(v) / max(1, n_train):.3f})")
     for g in data.groups.values():
         g["t"] = targets(g, scale, args.lam)
+        if args.residual:
+            # The fitted weights' value, as the engine bounds it, in logits.
+            g["base"] = (np.clip(g["static"], -VALUE_BOUND, VALUE_BOUND) / scale).astype(
+                np.float32)
 
     t = held_array(data, sets, "t")
     search_loss = float(bce(search_logit(data, sets, scale), t).mean())
@@ -594,7 +655,8 @@ def train(data, args, log):
     def to_torch(size, ids):
         g = data.groups[size]
         idx = torch.from_numpy(g["idx"][ids].astype(np.int64))
-        return idx, torch.from_numpy(g["t"][ids]), g["idx"].shape[1]
+        base = torch.from_numpy(g["base"][ids]) if args.residual else None
+        return idx, torch.from_numpy(g["t"][ids]), g["idx"].shape[1], base
 
     def pooled(idx, cells):
         with torch.no_grad():
@@ -611,7 +673,7 @@ def train(data, args, log):
 
     size0 = max(sets, key=lambda s: len(sets[s]["train"]))
     sample = sets[size0]["train"][rng.permutation(len(sets[size0]["train"]))[:4096]]
-    idx0, _, cells0 = to_torch(size0, np.sort(sample))
+    idx0, _, cells0, _ = to_torch(size0, np.sort(sample))
     m0 = pooled(idx0, cells0)
     centre = m0.mean(0)
     spread = m0.std(0).clamp_min(1e-3)
@@ -631,8 +693,16 @@ def train(data, args, log):
         W1 = W1p * w1_gain
         return dict(E=E, W1=W1, b1=b1p * w1_gain - W1 @ centre, W2=W2p * w2_gain, b2=b2[0])
 
-    def forward(idx, cells, quantised=False):
-        return torch_forward(effective(), idx, cells, quantised)
+    bound = VALUE_BOUND / scale
+
+    def forward(idx, cells, quantised=False, base=None):
+        """The net's logit and the value's: the same, or for a residual net
+        the fitted weights' value corrected by the net's, both bounded as the
+        engine bounds them."""
+        logit = torch_forward(effective(), idx, cells, quantised)
+        if base is None:
+            return logit, logit
+        return logit, (base + logit.clamp(-bound, bound)).clamp(-bound, bound)
 
     def batches(which, shuffle):
         order = []
@@ -653,17 +723,19 @@ def train(data, args, log):
         """Held out: the loss against t, the share of won and lost games whose
         winner the net's sign names, the loss against the result alone over
         the positions not proven, and the logits."""
-        logits = []
+        nets, logits = [], []
         with torch.no_grad():
             for size, ids in batches("held", False):
-                idx, _, cells = to_torch(size, ids)
-                logits.append(forward(idx, cells, quantised).numpy().astype(np.float64))
+                idx, _, cells, base = to_torch(size, ids)
+                net, value = forward(idx, cells, quantised, base)
+                nets.append(net.numpy().astype(np.float64))
+                logits.append(value.numpy().astype(np.float64))
         logits = np.concatenate(logits)
         loss = float(bce(logits, held_array(data, sets, "t")).mean())
         decided = held_r != 0.5
         right = float(((logits[decided] > 0) == (held_r[decided] > 0.5)).mean())
         open_loss = float(bce(logits[held_open], held_r[held_open]).mean())
-        return loss, right, open_loss, logits
+        return loss, right, open_loss, np.concatenate(nets), logits
 
     history = []
     start = time.time()
@@ -672,10 +744,10 @@ def train(data, args, log):
         quantised = epoch >= qat_from
         total, n = 0.0, 0
         for step, (size, ids) in enumerate(batches("train", True)):
-            idx, t, cells = to_torch(size, ids)
+            idx, t, cells, base = to_torch(size, ids)
             if step % 50 == 0:
                 recentre(idx, cells)
-            logit = forward(idx, cells, quantised)
+            _, logit = forward(idx, cells, quantised, base)
             loss = F.binary_cross_entropy_with_logits(logit, t)
             opt.zero_grad(set_to_none=True)
             loss.backward()
@@ -687,7 +759,7 @@ def train(data, args, log):
                 W2p.clamp_(-W_BOUND / UNIT_W / w2_gain, W_BOUND / UNIT_W / w2_gain)
             total += float(loss) * len(ids)
             n += len(ids)
-        held_loss, held_acc, open_loss, _ = evaluate(quantised)
+        held_loss, held_acc, open_loss, _, _ = evaluate(quantised)
         history.append((epoch + 1, total / n, held_loss, held_acc, open_loss,
                         time.time() - start))
         log(f"epoch {epoch + 1:2d}{' (rounded)' if quantised else ''}: training loss "
@@ -705,9 +777,10 @@ def train(data, args, log):
         net = {k: v.detach().numpy().astype(np.float64) for k, v in effective().items()}
         net["b2"] = float(net["b2"])
     log(f"rows held by no training position: {int((~seen).sum())} of {len(seen)}, set to zero")
-    _, _, _, held_logits = evaluate(False)
-    return dict(net=net, scale=scale, history=history, sets=sets, held_logits=held_logits,
-                search_loss=search_loss, const_loss=const_loss, seconds=time.time() - start)
+    _, _, _, held_nets, held_logits = evaluate(False)
+    return dict(net=net, scale=scale, history=history, sets=sets, held_nets=held_nets,
+                held_logits=held_logits, search_loss=search_loss, const_loss=const_loss,
+                seconds=time.time() - start)
 
 
 def held_array(data, sets, field):
@@ -739,61 +812,61 @@ def result_losses(data, result, log, quantised_logit=None):
             f"{name} {bce(x[select], r[select]).mean():.4f}" for name, x in named))
 
 
+def integer_values(qnet, g, select):
+    """The engine's integers for the positions `select` of a group: the net's
+    logit (out / 16384), the value the engine gives the position (for a
+    residual net the fitted weights' value corrected by the net's) and that
+    value's logit."""
+    out, value = quantised_in_chunks(qnet, g, select)
+    if qnet.get("residual"):
+        value = np.clip(np.clip(g["static"][select], -VALUE_BOUND, VALUE_BOUND) + value,
+                        -VALUE_BOUND, VALUE_BOUND)
+        return out / UNIT_BIAS, value, value / qnet["scale"]
+    return out / UNIT_BIAS, value, out / UNIT_BIAS
+
+
 def check_quantised(data, result, qnet, log):
-    """Mean |float logit - integer logit| and the integer net's loss, held out."""
-    diffs, losses, qlogits = [], [], []
-    at = 0
+    """Mean |float logit - integer logit| of the net and the integer net's
+    loss, held out; returns the integer value's logits."""
+    diffs, logits = [], []
     for size, s in result["sets"].items():
-        g = data.groups[size]
-        ids = s["held"]
-        out, _ = quantised_in_chunks(qnet, g, ids)
-        qlogit = out / UNIT_BIAS
-        flogit = result["held_logits"][at:at + len(ids)]
-        at += len(ids)
-        diffs.append(np.abs(flogit - qlogit))
-        qlogits.append(qlogit)
-        losses.append(bce(qlogit, g["t"][ids]))
-    diffs, losses, qlogits = (np.concatenate(a) for a in (diffs, losses, qlogits))
+        net, _, logit = integer_values(qnet, data.groups[size], s["held"])
+        diffs.append(net)
+        logits.append(logit)
+    diffs = np.abs(result["held_nets"] - np.concatenate(diffs))
+    logits = np.concatenate(logits)
+    t = held_array(data, result["sets"], "t")
     log(f"quantised: held-out mean |float logit - integer logit| {diffs.mean():.5f} "
-        f"(max {diffs.max():.4f}), held-out loss {losses.mean():.4f} (float net "
-        f"{bce(result['held_logits'], held_array(data, result['sets'], 't')).mean():.4f})")
-    return qlogits
+        f"(max {diffs.max():.4f}), held-out loss {bce(logits, t).mean():.4f} (float net "
+        f"{bce(result['held_logits'], t).mean():.4f})")
+    return logits
 
 
 def engine_values(data, qnet, command, log):
     """Runs `COMMAND --net-values FILE` on every file and compares its lines
-    (game ply value) with this script's integer values."""
+    (game ply value) with this script's integers for the same positions."""
     bad = total = missing = 0
     file_of_game = np.array([f for f, _, _ in data.games])
     for number, path in enumerate(data.files):
         want = {}
         for size, g in data.groups.items():
             select = np.nonzero(file_of_game[g["key"]] == number)[0]
-            _, values = quantised_in_chunks(qnet, g, select)
+            _, values, _ = integer_values(qnet, g, select)
             for k, p, v in zip(g["key"][select], g["ply"][select], values):
                 want[(data.games[k][1], int(p))] = int(v)
-        run = subprocess.run(shlex.split(command) + ["--net-values", path],
-                             capture_output=True, text=True)
-        if run.returncode != 0:
-            log(f"engine values: {command} --net-values {path} failed ({run.returncode}): "
-                f"{run.stderr.strip()[:300]}")
+        try:
+            got = engine_lines(command, "--net-values", path)
+        except FormatError as error:
+            log(f"engine values: {error}")
             return False
-        seen = set()
-        for line in run.stdout.splitlines():
-            parts = line.split()
-            if len(parts) != 3:
-                continue
-            game, ply, value = (int(p) for p in parts)
-            seen.add((game, ply))
-            total += 1
-            if (game, ply) not in want:
-                continue
-            if want[(game, ply)] != value:
+        total += len(got)
+        for position, value in got.items():
+            if position in want and want[position] != value:
                 if bad < 10:
-                    log(f"engine values: {os.path.basename(path)} game {game} ply {ply}: engine "
-                        f"{value}, here {want[(game, ply)]}")
+                    log(f"engine values: {os.path.basename(path)} game {position[0]} ply "
+                        f"{position[1]}: engine {value}, here {want[position]}")
                 bad += 1
-        missing += len(set(want) - seen)
+        missing += len(set(want) - set(got))
     log(f"engine values: {total} lines, {bad} differ, {missing} positions without a line")
     return bad == 0 and missing == 0
 
@@ -860,9 +933,16 @@ def main(argv):
     parser.add_argument("--plot", default=None, help="loss picture (tools/train/net_NAME.png)")
     parser.add_argument("--log", default=None, help="figures (tools/train/net_NAME.log)")
     parser.add_argument("--check-quantised", action="store_true")
-    parser.add_argument("--engine-values", metavar="CMD", default=None)
+    parser.add_argument("--residual", metavar="CMD", default=None,
+                        help="train a correction to the fitted weights' value, which "
+                        "`CMD --static-values FILE` (mavik-selfplay) gives")
+    parser.add_argument("--engine-values", metavar="CMD", default=None,
+                        help="compare `CMD --net-values FILE` (mavik-selfplay) with the "
+                        "integers here")
     parser.add_argument("--no-train", action="store_true",
                         help="check the network already in --out instead of training")
+    parser.add_argument("--save-float", metavar="NPZ", default=None,
+                        help="also keep the float network (and K) in NPZ")
     parser.add_argument("--self-test", action="store_true")
     args = parser.parse_args(argv)
 
@@ -886,7 +966,20 @@ def main(argv):
         os.path.dirname(os.path.abspath(files[0])), "netcache"))
     start = time.time()
     log(f"train_net.py {' '.join(argv)}")
-    data = Dataset(files, args.rule, cache, log)
+    existing = read_weights(args.out) if (args.no_train or args.merge) and \
+        os.path.exists(args.out) else None
+    if args.no_train and (existing is None or not existing[name]["tables"]):
+        log(f"{args.out} holds no {name} network")
+        return 1
+    residual = existing[name].get("residual") if args.no_train else bool(args.residual)
+    static_command = args.residual or (args.engine_values if residual else None)
+    if residual and not static_command:
+        parser.error("a residual network needs --residual CMD or --engine-values CMD")
+    try:
+        data = Dataset(files, args.rule, cache, log, static_command if residual else None)
+    except (OSError, FormatError) as error:
+        log(f"train_net.py: {error}")
+        return 1
     log(f"{name}: {data.count()} searched positions of {len(data.games)} games from "
         f"{describe_files(data.files)}, read in {time.time() - start:.0f} s")
     if not data.count():
@@ -894,24 +987,33 @@ def main(argv):
 
     ok = True
     if args.no_train:
-        qnet = read_weights(args.out)[name]
-        if not qnet["tables"]:
-            log(f"{args.out} holds no {name} network")
-            return 1
+        qnet = existing[name]
         held_game = split_games(len(data.games), args.seed)
         losses = []
         for size, g in data.groups.items():
             ids = np.nonzero(held_game[g["key"]])[0]
             g["t"] = targets(g, qnet["scale"], args.lam)
-            out, _ = quantised_in_chunks(qnet, g, ids)
-            losses.append(bce(out / UNIT_BIAS, g["t"][ids]))
+            _, _, logit = integer_values(qnet, g, ids)
+            losses.append(bce(logit, g["t"][ids]))
         log(f"integer net of {args.out}: held-out loss {np.concatenate(losses).mean():.4f} "
-            f"(K {qnet['scale']})")
+            f"(K {qnet['scale']}{', residual' if residual else ''})")
     else:
         result = train(data, args, log)
-        qnet = quantise(result["net"], result["scale"])
-        qnet["note"] = (f"{describe_files(data.files)}, seed {args.seed}, {args.epochs} epochs")
-        networks = read_weights(args.out) if args.merge and os.path.exists(args.out) else {}
+        sample = None
+        if args.qat_epochs == 0:
+            # Trained without the rounding: the biases take up its mean change,
+            # measured on training positions of the most common board size.
+            size = max(result["sets"], key=lambda s: len(result["sets"][s]["train"]))
+            ids = result["sets"][size]["train"]
+            pick = np.sort(np.random.default_rng([args.seed, 3]).permutation(len(ids))[:4096])
+            sample = (data.groups[size]["idx"][ids[pick]], size * size)
+        qnet = quantise(result["net"], result["scale"], sample)
+        if args.save_float:
+            np.savez(args.save_float, scale=result["scale"], **result["net"])
+        qnet["residual"] = int(residual)
+        qnet["note"] = (f"{'residual, ' if residual else ''}{describe_files(data.files)}, "
+                        f"seed {args.seed}, {args.epochs} epochs")
+        networks = existing if existing is not None else {}
         for other, _ in NETWORKS:
             networks.setdefault(other, empty_network())
         networks[name] = qnet
