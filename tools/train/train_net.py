@@ -876,20 +876,27 @@ def plot(history, path, title):
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     epochs = [h[0] for h in history]
-    fig, ax = plt.subplots(figsize=(7, 4.2), dpi=100)
-    ax.plot(epochs, [h[1] for h in history], "o-", label="training loss")
-    ax.plot(epochs, [h[2] for h in history], "s-", label="held-out loss")
-    ax.plot(epochs, [h[4] for h in history], "d:", label="held-out, not proven, against the result")
+    fig, (ax, ax2) = plt.subplots(1, 2, figsize=(10, 4.2), dpi=100)
+    ax.plot(epochs, [h[1] for h in history], "o-", label="training")
+    ax.plot(epochs, [h[2] for h in history], "s-", label="held out")
     ax.set_xlabel("epoch")
     ax.set_ylabel("cross-entropy against the target")
+    ax.set_title("loss")
     ax.grid(alpha=0.3)
-    ax2 = ax.twinx()
-    ax2.plot(epochs, [h[3] for h in history], "^--", color="tab:green",
-             label="held-out sign accuracy")
-    ax2.set_ylabel("held-out: who wins, share right")
-    lines = ax.get_lines() + ax2.get_lines()
-    ax.legend(lines, [l.get_label() for l in lines], loc="center right")
-    ax.set_title(title)
+    ax.legend()
+    ax2.plot(epochs, [h[3] for h in history], "^-", color="tab:green",
+             label="who wins: share the sign names (decided games)")
+    ax2.set_xlabel("epoch")
+    ax2.set_ylabel("share")
+    ax2.grid(alpha=0.3)
+    ax3 = ax2.twinx()
+    ax3.plot(epochs, [h[4] for h in history], "d:", color="tab:red",
+             label="not proven: loss against the result alone")
+    ax3.set_ylabel("cross-entropy")
+    ax2.set_title("held out")
+    lines = ax2.get_lines() + ax3.get_lines()
+    ax2.legend(lines, [l.get_label() for l in lines], loc="lower right", fontsize=8)
+    fig.suptitle(title)
     fig.tight_layout()
     fig.savefig(path)
     plt.close(fig)
@@ -920,8 +927,9 @@ def main(argv):
     parser.add_argument("--cosine", type=int, default=1, help="cosine decay of lr (1)")
     parser.add_argument("--w1-gain", type=float, default=64.0)
     parser.add_argument("--w2-gain", type=float, default=4.0)
-    parser.add_argument("--qat-epochs", type=int, default=1,
-                        help="last epochs trained with the engine's rounding")
+    parser.add_argument("--qat-epochs", type=int, default=0,
+                        help="last epochs trained with the engine's rounding (0: the "
+                        "biases take up the rounding's mean change instead)")
     parser.add_argument("--decay", type=float, default=0.0,
                         help="weight decay of the line and state vectors (AdamW's)")
     parser.add_argument("--lambda", dest="lam", type=float, default=0.5)
@@ -1026,7 +1034,7 @@ def main(argv):
              f"lambda {args.lam}")
     if args.engine_values:
         ok = engine_values(data, qnet, args.engine_values, log) and ok
-    if not args.no_train or args.engine_values:
+    if not args.no_train or args.log:
         with open(log_path, "w") as f:
             f.write("\n".join(lines) + "\n")
     return 0 if ok else 1
