@@ -1,0 +1,268 @@
+#include "strong/network.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+#include "strong/evaluation.h"
+#include "strong/network_weights.h"
+#include "strong/position.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MAVIK_NET_AVX2 1
+#include <immintrin.h>
+#endif
+
+namespace mavik::strong {
+
+static_assert(trained::net_rows == net_shapes && trained::net_features == net_features &&
+                  trained::net_hidden == net_hidden,
+              "the embedded weights are of this network's shape");
+
+namespace {
+
+constexpr int32_t codes = 1 << 16;
+
+uint32_t mirror_of(uint32_t code) {
+    uint32_t m = 0;
+    for (uint32_t i = 0; i < 8; ++i)
+        m |= ((code >> (2 * i)) & 3u) << (2 * (7 - i));
+    return m;
+}
+
+// On a board the wall only ever continues outwards: past a wall cell
+// every farther one is wall too.
+bool occurs_on_board(uint32_t code) {
+    const auto side_holds = [code](const int32_t(&slots)[4]) {
+        bool wall = false;
+        for (const int32_t s : slots) {
+            const uint32_t v = (code >> (2 * s)) & 3u;
+            if (wall && v != 3) return false;
+            wall = v == 3;
+        }
+        return true;
+    };
+    constexpr int32_t before[4] = {3, 2, 1, 0};
+    constexpr int32_t after[4] = {4, 5, 6, 7};
+    return side_holds(before) && side_holds(after);
+}
+
+// The shape of every code: the codes that are their own mirror's least
+// numbered in ascending order, the others as their mirror.
+const std::array<uint16_t, codes>& shape_table() {
+    static const auto table = [] {
+        auto t = std::make_unique<std::array<uint16_t, codes>>();
+        uint16_t next = 0;
+        for (uint32_t code = 0; code < codes; ++code) {
+            const uint32_t m = mirror_of(code);
+            if (!occurs_on_board(code)) {
+                (*t)[code] = net_shapes;
+            } else if (m < code) {
+                (*t)[code] = (*t)[m];
+            } else {
+                (*t)[code] = next++;
+            }
+        }
+        return t;
+    }();
+    return *table;
+}
+
+// The embedded networks: one for each rule with weights.
+template <int32_t tables, std::size_t shapes, std::size_t states, std::size_t w1s, std::size_t b1s,
+          std::size_t w2s>
+constexpr network network_of(const int16_t (&shape)[shapes], const int16_t (&state)[states],
+                             const int16_t (&w1)[w1s], const int32_t (&b1)[b1s],
+                             const int16_t (&w2)[w2s], int32_t b2, int32_t scale) {
+    static_assert(tables == 0 || (shapes == std::size_t{tables} * net_shapes * net_features &&
+                                  states == std::size_t{tables} * net_cell_states * net_features &&
+                                  w1s == std::size_t{net_hidden} * net_features &&
+                                  b1s == net_hidden && w2s == net_hidden),
+                  "a network's arrays hold its tables");
+    return network{tables, shape, state, w1, b1, w2, b2, scale};
+}
+
+constexpr network rule_0_network = network_of<trained::rule_0_tables>(
+    trained::rule_0_embedding, trained::rule_0_state, trained::rule_0_w1, trained::rule_0_b1,
+    trained::rule_0_w2, trained::rule_0_b2, trained::rule_0_scale);
+constexpr network rule_1_network = network_of<trained::rule_1_tables>(
+    trained::rule_1_embedding, trained::rule_1_state, trained::rule_1_w1, trained::rule_1_b1,
+    trained::rule_1_w2, trained::rule_1_b2, trained::rule_1_scale);
+constexpr network renju_network = network_of<trained::renju_tables>(
+    trained::renju_embedding, trained::renju_state, trained::renju_w1, trained::renju_b1,
+    trained::renju_w2, trained::renju_b2, trained::renju_scale);
+
+// The vectors `perspective` reads: its own set under renju, else the one.
+struct net_tables {
+    const int16_t* shape;
+    const int16_t* state;
+};
+
+net_tables tables_of(const network& net, int32_t perspective) {
+    const auto t = static_cast<std::size_t>(net.tables == 2 ? perspective : 0);
+    return net_tables{net.shape + t * net_shapes * net_features,
+                      net.state + t * net_cell_states * net_features};
+}
+
+int16_t clipped(int16_t h) { return static_cast<int16_t>(std::clamp<int16_t>(h, 0, 256)); }
+
+// h += plus - minus, the pool following its clipped values.
+void add_plain(net_vector& h, const int16_t* plus, const int16_t* minus, int32_t* pool) {
+    for (int32_t i = 0; i < net_features; ++i) {
+        const int16_t before = h[i];
+        const auto after = static_cast<int16_t>(before + plus[i] - minus[i]);
+        h[i] = after;
+        pool[i] += clipped(after) - clipped(before);
+    }
+}
+
+#if MAVIK_NET_AVX2
+[[gnu::target("avx2")]] void add_avx2(net_vector& h, const int16_t* plus, const int16_t* minus,
+                                      int32_t* pool) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi16(256);
+    for (int32_t i = 0; i < net_features; i += 16) {
+        auto* at = reinterpret_cast<__m256i*>(h.data() + i);
+        const __m256i before = _mm256_load_si256(at);
+        const __m256i after = _mm256_add_epi16(
+            before,
+            _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(plus + i)),
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(minus + i))));
+        _mm256_store_si256(at, after);
+        const __m256i change =
+            _mm256_sub_epi16(_mm256_min_epi16(_mm256_max_epi16(after, zero), one),
+                             _mm256_min_epi16(_mm256_max_epi16(before, zero), one));
+        auto* sums = reinterpret_cast<__m256i*>(pool + i);
+        _mm256_storeu_si256(
+            sums, _mm256_add_epi32(_mm256_loadu_si256(sums),
+                                   _mm256_cvtepi16_epi32(_mm256_castsi256_si128(change))));
+        _mm256_storeu_si256(
+            sums + 1, _mm256_add_epi32(_mm256_loadu_si256(sums + 1),
+                                       _mm256_cvtepi16_epi32(_mm256_extracti128_si256(change, 1))));
+    }
+}
+
+bool processor_has_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+std::atomic<bool> vectors{processor_has_avx2()};
+#else
+std::atomic<bool> vectors{false};
+#endif
+
+void add(net_vector& h, const int16_t* plus, const int16_t* minus, int32_t* pool) {
+#if MAVIK_NET_AVX2
+    if (vectors.load(std::memory_order_relaxed)) return add_avx2(h, plus, minus, pool);
+#endif
+    add_plain(h, plus, minus, pool);
+}
+
+int32_t own_state(int32_t stone, int32_t perspective) {
+    if (stone == empty_stone) return 0;
+    return stone == stone_of(perspective) ? 1 : 2;
+}
+
+// The eight-cell code of `c` along `d`, as `perspective` sees it.
+uint32_t code_at(const position& pos, int32_t c, int32_t d, int32_t perspective) {
+    const uint32_t code = (pos.cells[c].key[d] >> 2) & 0xffffu;
+    return perspective == 0 ? code : swap_sides(code);
+}
+
+}  // namespace
+
+const network* network_for(int32_t rule) {
+    const network* net = rule == 0 ? &rule_0_network : rule == 1 ? &rule_1_network : &renju_network;
+    return net->tables > 0 ? net : nullptr;
+}
+
+int32_t shape_of_code(uint32_t code) { return shape_table()[code & 0xffffu]; }
+
+void compute_net_state(const position& pos, const network& net, net_state& state) {
+    const auto& shapes = shape_table();
+    for (int32_t p = 0; p < 2; ++p) {
+        const auto [shape, cell_state] = tables_of(net, p);
+        state.pool[p].fill(0);
+        for (int32_t x = 0; x < pos.size; ++x) {
+            for (int32_t y = 0; y < pos.size; ++y) {
+                const int32_t c = cell_at(x, y);
+                net_vector& h = state.h[p][c];
+                const int16_t* own = cell_state + own_state(pos.stone[c], p) * net_features;
+                std::copy(own, own + net_features, h.begin());
+                for (int32_t d = 0; d < 4; ++d) {
+                    const int16_t* s = shape + shapes[code_at(pos, c, d, p)] * net_features;
+                    for (int32_t i = 0; i < net_features; ++i)
+                        h[i] = static_cast<int16_t>(h[i] + s[i]);
+                }
+                for (int32_t i = 0; i < net_features; ++i)
+                    state.pool[p][i] += clipped(h[i]);
+            }
+        }
+    }
+}
+
+void update_net_state(const position& pos, const network& net, net_state& state, int32_t c,
+                      int32_t side, int32_t sign) {
+    const auto& shapes = shape_table();
+    for (int32_t p = 0; p < 2; ++p) {
+        const auto [shape, cell_state] = tables_of(net, p);
+        int32_t* pool = state.pool[p].data();
+        const int16_t* stone = cell_state + (side == p ? 1 : 2) * net_features;
+        if (sign > 0) {
+            add(state.h[p][c], stone, cell_state, pool);
+        } else {
+            add(state.h[p][c], cell_state, stone, pool);
+        }
+        for (int32_t d = 0; d < 4; ++d) {
+            const int32_t step = direction_step[d];
+            for (int32_t k = -4; k <= 4; ++k) {
+                const int32_t q = c + k * step;
+                if (k == 0 || pos.stone[q] == wall_stone) continue;
+                // q sees c at offset -k: in slot 4 - k when q lies after c
+                // (k > 0), in slot 3 - k when before it.
+                const int32_t slot = k > 0 ? 4 - k : 3 - k;
+                const uint32_t with = (pos.cells[q].key[d] >> 2) & 0xffffu;
+                const uint32_t without = with & ~(3u << (2 * slot));
+                const uint32_t seen_with = p == 0 ? with : swap_sides(with);
+                const uint32_t seen_without = p == 0 ? without : swap_sides(without);
+                const int16_t* now = shape + shapes[seen_with] * net_features;
+                const int16_t* before = shape + shapes[seen_without] * net_features;
+                if (sign > 0) {
+                    add(state.h[p][q], now, before, pool);
+                } else {
+                    add(state.h[p][q], before, now, pool);
+                }
+            }
+        }
+    }
+}
+
+int32_t net_value(const position& pos, const network& net, const net_state& state) {
+    const int32_t p = pos.side_to_move;
+    const int32_t cells = pos.size * pos.size;
+    std::array<int32_t, net_features> m;
+    for (int32_t i = 0; i < net_features; ++i)
+        m[i] = state.pool[p][i] / cells;
+    int32_t out = net.b2;
+    for (int32_t j = 0; j < net_hidden; ++j) {
+        int32_t z = net.b1[j];
+        const int16_t* w = net.w1 + j * net_features;
+        for (int32_t i = 0; i < net_features; ++i)
+            z += w[i] * m[i];
+        out += net.w2[j] * std::clamp(z >> 6, 0, 256);
+    }
+    const int64_t v = (int64_t{out} * net.scale) >> 14;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -heuristic_bound, heuristic_bound));
+}
+
+bool net_uses_vectors() { return vectors.load(std::memory_order_relaxed); }
+
+void set_net_vectors(bool on) {
+#if MAVIK_NET_AVX2
+    vectors.store(on && processor_has_avx2(), std::memory_order_relaxed);
+#else
+    (void)on;
+#endif
+}
+
+}  // namespace mavik::strong
