@@ -106,39 +106,63 @@ net_tables tables_of(const network& net, int32_t perspective) {
 
 int16_t clipped(int16_t h) { return static_cast<int16_t>(std::clamp<int16_t>(h, 0, 256)); }
 
-// h += plus - minus, the pool following its clipped values.
-void add_plain(net_vector& h, const int16_t* plus, const int16_t* minus, int32_t* pool) {
-    for (int32_t i = 0; i < net_features; ++i) {
-        const int16_t before = h[i];
-        const auto after = static_cast<int16_t>(before + plus[i] - minus[i]);
-        h[i] = after;
-        pool[i] += clipped(after) - clipped(before);
+// One cell's change: h += plus - minus.
+struct cell_change {
+    int16_t* h;
+    const int16_t* plus;
+    const int16_t* minus;
+};
+
+// The most cells a stone changes: its own and four a side on each line.
+constexpr int32_t most_changes = 1 + 4 * 2 * 4;
+
+// Applies the changes, the pool following the cells' clipped values.
+void apply_plain(const cell_change* changes, int32_t n, int32_t* pool) {
+    for (int32_t k = 0; k < n; ++k) {
+        const cell_change& ch = changes[k];
+        for (int32_t i = 0; i < net_features; ++i) {
+            const int16_t before = ch.h[i];
+            const auto after = static_cast<int16_t>(before + ch.plus[i] - ch.minus[i]);
+            ch.h[i] = after;
+            pool[i] += clipped(after) - clipped(before);
+        }
     }
 }
 
 #if MAVIK_NET_AVX2
-[[gnu::target("avx2")]] void add_avx2(net_vector& h, const int16_t* plus, const int16_t* minus,
-                                      int32_t* pool) {
+// The same with sixteen features a step; the pool's change is gathered in
+// sixteen bits (at most 33 cells of 256 each way) and added once.
+[[gnu::target("avx2")]] void apply_avx2(const cell_change* changes, int32_t n, int32_t* pool) {
+    static_assert(net_features == 32 && most_changes * 256 < 32768);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi16(256);
-    for (int32_t i = 0; i < net_features; i += 16) {
-        auto* at = reinterpret_cast<__m256i*>(h.data() + i);
-        const __m256i before = _mm256_load_si256(at);
-        const __m256i after = _mm256_add_epi16(
-            before,
-            _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(plus + i)),
-                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(minus + i))));
-        _mm256_store_si256(at, after);
-        const __m256i change =
-            _mm256_sub_epi16(_mm256_min_epi16(_mm256_max_epi16(after, zero), one),
-                             _mm256_min_epi16(_mm256_max_epi16(before, zero), one));
-        auto* sums = reinterpret_cast<__m256i*>(pool + i);
+    __m256i change[2] = {zero, zero};
+    for (int32_t k = 0; k < n; ++k) {
+        const cell_change& ch = changes[k];
+        for (int32_t half = 0; half < 2; ++half) {
+            auto* at = reinterpret_cast<__m256i*>(ch.h) + half;
+            const __m256i before = _mm256_load_si256(at);
+            const __m256i plus =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ch.plus) + half);
+            const __m256i minus =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ch.minus) + half);
+            const __m256i after = _mm256_add_epi16(before, _mm256_sub_epi16(plus, minus));
+            _mm256_store_si256(at, after);
+            change[half] = _mm256_add_epi16(
+                change[half],
+                _mm256_sub_epi16(_mm256_min_epi16(_mm256_max_epi16(after, zero), one),
+                                 _mm256_min_epi16(_mm256_max_epi16(before, zero), one)));
+        }
+    }
+    auto* sums = reinterpret_cast<__m256i*>(pool);
+    for (int32_t half = 0; half < 2; ++half) {
+        const __m128i low = _mm256_castsi256_si128(change[half]);
+        const __m128i high = _mm256_extracti128_si256(change[half], 1);
+        _mm256_storeu_si256(sums + 2 * half, _mm256_add_epi32(_mm256_loadu_si256(sums + 2 * half),
+                                                              _mm256_cvtepi16_epi32(low)));
         _mm256_storeu_si256(
-            sums, _mm256_add_epi32(_mm256_loadu_si256(sums),
-                                   _mm256_cvtepi16_epi32(_mm256_castsi256_si128(change))));
-        _mm256_storeu_si256(
-            sums + 1, _mm256_add_epi32(_mm256_loadu_si256(sums + 1),
-                                       _mm256_cvtepi16_epi32(_mm256_extracti128_si256(change, 1))));
+            sums + 2 * half + 1,
+            _mm256_add_epi32(_mm256_loadu_si256(sums + 2 * half + 1), _mm256_cvtepi16_epi32(high)));
     }
 }
 
@@ -151,11 +175,11 @@ std::atomic<bool> vectors{processor_has_avx2()};
 std::atomic<bool> vectors{false};
 #endif
 
-void add(net_vector& h, const int16_t* plus, const int16_t* minus, int32_t* pool) {
+void apply(const cell_change* changes, int32_t n, int32_t* pool) {
 #if MAVIK_NET_AVX2
-    if (vectors.load(std::memory_order_relaxed)) return add_avx2(h, plus, minus, pool);
+    if (vectors.load(std::memory_order_relaxed)) return apply_avx2(changes, n, pool);
 #endif
-    add_plain(h, plus, minus, pool);
+    apply_plain(changes, n, pool);
 }
 
 int32_t own_state(int32_t stone, int32_t perspective) {
@@ -181,13 +205,13 @@ int32_t shape_of_code(uint32_t code) { return shape_table()[code & 0xffffu]; }
 void compute_net_state(const position& pos, const network& net, net_state& state) {
     const auto& shapes = shape_table();
     for (int32_t p = 0; p < 2; ++p) {
-        const auto [shape, cell_state] = tables_of(net, p);
+        const auto [shape, states] = tables_of(net, p);
         state.pool[p].fill(0);
         for (int32_t x = 0; x < pos.size; ++x) {
             for (int32_t y = 0; y < pos.size; ++y) {
                 const int32_t c = cell_at(x, y);
                 net_vector& h = state.h[p][c];
-                const int16_t* own = cell_state + own_state(pos.stone[c], p) * net_features;
+                const int16_t* own = states + own_state(pos.stone[c], p) * net_features;
                 std::copy(own, own + net_features, h.begin());
                 for (int32_t d = 0; d < 4; ++d) {
                     const int16_t* s = shape + shapes[code_at(pos, c, d, p)] * net_features;
@@ -205,14 +229,12 @@ void update_net_state(const position& pos, const network& net, net_state& state,
                       int32_t side, int32_t sign) {
     const auto& shapes = shape_table();
     for (int32_t p = 0; p < 2; ++p) {
-        const auto [shape, cell_state] = tables_of(net, p);
-        int32_t* pool = state.pool[p].data();
-        const int16_t* stone = cell_state + (side == p ? 1 : 2) * net_features;
-        if (sign > 0) {
-            add(state.h[p][c], stone, cell_state, pool);
-        } else {
-            add(state.h[p][c], cell_state, stone, pool);
-        }
+        const auto [shape, states] = tables_of(net, p);
+        const int16_t* stone = states + (side == p ? 1 : 2) * net_features;
+        cell_change changes[most_changes];
+        int32_t n = 0;
+        changes[n++] = sign > 0 ? cell_change{state.h[p][c].data(), stone, states}
+                                : cell_change{state.h[p][c].data(), states, stone};
         for (int32_t d = 0; d < 4; ++d) {
             const int32_t step = direction_step[d];
             for (int32_t k = -4; k <= 4; ++k) {
@@ -227,13 +249,11 @@ void update_net_state(const position& pos, const network& net, net_state& state,
                 const uint32_t seen_without = p == 0 ? without : swap_sides(without);
                 const int16_t* now = shape + shapes[seen_with] * net_features;
                 const int16_t* before = shape + shapes[seen_without] * net_features;
-                if (sign > 0) {
-                    add(state.h[p][q], now, before, pool);
-                } else {
-                    add(state.h[p][q], before, now, pool);
-                }
+                changes[n++] = sign > 0 ? cell_change{state.h[p][q].data(), now, before}
+                                        : cell_change{state.h[p][q].data(), before, now};
             }
         }
+        apply(changes, n, state.pool[p].data());
     }
 }
 
