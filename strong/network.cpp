@@ -258,20 +258,20 @@ void update_net_state(const position& pos, const network& net, net_state& state,
 }
 
 int32_t net_value(const position& pos, const network& net, const net_state& state) {
-    const int32_t p = pos.side_to_move;
-    const int32_t cells = pos.size * pos.size;
-    std::array<int32_t, net_features> m;
-    for (int32_t i = 0; i < net_features; ++i)
-        m[i] = state.pool[p][i] / cells;
-    int32_t out = net.b2;
+    const std::array<int32_t, net_features>& pool = state.pool[pos.side_to_move];
+    const int64_t cells = pos.size * pos.size;
+    int64_t sum = 0;
     for (int32_t j = 0; j < net_hidden; ++j) {
-        int32_t z = net.b1[j];
         const int16_t* w = net.w1 + j * net_features;
+        int64_t z = 0;
         for (int32_t i = 0; i < net_features; ++i)
-            z += w[i] * m[i];
-        out += net.w2[j] * std::clamp(z >> 6, 0, 256);
+            z += int64_t{w[i]} * pool[i];
+        // The mean over the board's cells, rounded down.
+        z = (z >= 0 ? z / cells : -((-z + cells - 1) / cells)) + net.b1[j];
+        sum += int64_t{net.w2[j]} * std::clamp<int64_t>(z, 0, 16384);
     }
-    const int64_t v = (int64_t{out} * net.scale) >> 14;
+    const int64_t out = (sum >> 6) + net.b2;
+    const int64_t v = (out * net.scale) >> 14;
     return static_cast<int32_t>(std::clamp<int64_t>(v, -heuristic_bound, heuristic_bound));
 }
 

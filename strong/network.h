@@ -17,9 +17,11 @@
 //   h     per cell, perspective and feature: int16, 256 = 1.0
 //   a     clamp(h, 0, 256)
 //   pool  per perspective and feature: int32, the sum of a over the board
-//   m     pool / cells (0..256)
-//   z     W1 m + b1 (W1 at 64 = 1.0, b1 at 16384), u = clamp(z >> 6, 0, 256)
-//   out   W2 u + b2 (W2 at 64, b2 at 16384): the logit at 16384 = 1.0
+//   z     W1 pool / cells, rounded down, + b1 (W1 at 64 = 1.0, b1 at
+//         16384 = 1.0): the hidden unit at 16384, exact to the last unit
+//         (a single cell's share of the mean would be lost in coarser ones)
+//   u     clamp(z, 0, 16384)
+//   out   (W2 u >> 6) + b2 (W2 at 64, b2 at 16384): the logit at 16384
 //   value (out * scale) >> 14, within the heuristic bound
 //
 // The position keeps h and pool for both perspectives (net_state) and
