@@ -73,24 +73,25 @@ template <int32_t tables, std::size_t shapes, std::size_t states, std::size_t w1
           std::size_t w2s>
 constexpr network network_of(const int16_t (&shape)[shapes], const int16_t (&state)[states],
                              const int16_t (&w1)[w1s], const int32_t (&b1)[b1s],
-                             const int16_t (&w2)[w2s], int32_t b2, int32_t scale) {
+                             const int16_t (&w2)[w2s], int32_t b2, int32_t scale,
+                             int32_t residual) {
     static_assert(tables == 0 || (shapes == std::size_t{tables} * net_shapes * net_features &&
                                   states == std::size_t{tables} * net_cell_states * net_features &&
                                   w1s == std::size_t{net_hidden} * net_features &&
                                   b1s == net_hidden && w2s == net_hidden),
                   "a network's arrays hold its tables");
-    return network{tables, shape, state, w1, b1, w2, b2, scale};
+    return network{tables, shape, state, w1, b1, w2, b2, scale, residual};
 }
 
 constexpr network rule_0_network = network_of<trained::rule_0_tables>(
     trained::rule_0_embedding, trained::rule_0_state, trained::rule_0_w1, trained::rule_0_b1,
-    trained::rule_0_w2, trained::rule_0_b2, trained::rule_0_scale);
+    trained::rule_0_w2, trained::rule_0_b2, trained::rule_0_scale, trained::rule_0_residual);
 constexpr network rule_1_network = network_of<trained::rule_1_tables>(
     trained::rule_1_embedding, trained::rule_1_state, trained::rule_1_w1, trained::rule_1_b1,
-    trained::rule_1_w2, trained::rule_1_b2, trained::rule_1_scale);
+    trained::rule_1_w2, trained::rule_1_b2, trained::rule_1_scale, trained::rule_1_residual);
 constexpr network renju_network = network_of<trained::renju_tables>(
     trained::renju_embedding, trained::renju_state, trained::renju_w1, trained::renju_b1,
-    trained::renju_w2, trained::renju_b2, trained::renju_scale);
+    trained::renju_w2, trained::renju_b2, trained::renju_scale, trained::renju_residual);
 
 // The vectors `perspective` reads: its own set under renju, else the one.
 struct net_tables {

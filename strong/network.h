@@ -60,6 +60,9 @@ struct network {
     const int16_t* w2;
     int32_t b2;
     int32_t scale;
+    // 1: the network gives a correction to the fitted weights' value, which
+    // it adds to; 0: the value itself.
+    int32_t residual;
 };
 
 // The network of rule 0, 1 or 4 (renju), or nullptr when none is trained.
@@ -95,7 +98,8 @@ void compute_net_state(const position& pos, const network& net, net_state& state
 void update_net_state(const position& pos, const network& net, net_state& state, int32_t c,
                       int32_t side, int32_t sign);
 
-// The network's value of `pos` for the side to move, from the kept pool.
+// The network's value of `pos` for the side to move, from the kept pool:
+// its correction alone when it is residual (evaluate adds the weights').
 int32_t net_value(const position& pos, const network& net, const net_state& state);
 
 // Whether the vector instructions are used (the processor has them, and

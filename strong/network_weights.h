@@ -19,6 +19,7 @@ constexpr int32_t rule_0_b1[1] = {0};
 constexpr int16_t rule_0_w2[1] = {0};
 constexpr int32_t rule_0_b2 = 0;
 constexpr int32_t rule_0_scale = 0;
+constexpr int32_t rule_0_residual = 0;
 
 constexpr int32_t rule_1_tables = 0;
 constexpr int16_t rule_1_embedding[1] = {0};
@@ -28,6 +29,7 @@ constexpr int32_t rule_1_b1[1] = {0};
 constexpr int16_t rule_1_w2[1] = {0};
 constexpr int32_t rule_1_b2 = 0;
 constexpr int32_t rule_1_scale = 0;
+constexpr int32_t rule_1_residual = 0;
 
 constexpr int32_t renju_tables = 0;
 constexpr int16_t renju_embedding[1] = {0};
@@ -37,5 +39,6 @@ constexpr int32_t renju_b1[1] = {0};
 constexpr int16_t renju_w2[1] = {0};
 constexpr int32_t renju_b2 = 0;
 constexpr int32_t renju_scale = 0;
+constexpr int32_t renju_residual = 0;
 
 }  // namespace mavik::strong::trained

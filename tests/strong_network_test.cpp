@@ -52,8 +52,8 @@ struct random_network {
         w2.resize(net_hidden);
         for (int16_t& v : w2)
             v = draw(-600, 600);
-        net =
-            network{tables, shape.data(), state.data(), w1.data(), b1.data(), w2.data(), 1234, 300};
+        net = network{tables,    shape.data(), state.data(), w1.data(), b1.data(),
+                      w2.data(), 1234,         300,          0};
     }
 };
 
@@ -211,7 +211,7 @@ TEST(strong_network, every_symmetric_image_of_a_position_has_its_value) {
     EXPECT_EQ(values.size(), 1u);
 }
 
-TEST(strong_network, a_position_without_the_network_keeps_the_weights_value) {
+TEST(strong_network, the_weights_judge_without_the_network_and_beside_a_residual_one) {
     const random_network weights(1, 8);
     auto pos = std::make_unique<position>();
     set_empty(*pos, 15, 0);
@@ -221,9 +221,15 @@ TEST(strong_network, a_position_without_the_network_keeps_the_weights_value) {
     const uint64_t hash = pos->hash;
     use_network(*pos, &weights.net);
     EXPECT_NE(pos->hash, hash) << "the table must not mix the two judges' values";
+    EXPECT_EQ(evaluate(*pos), net_value(*pos, weights.net, pos->net_kept));
     use_network(*pos, nullptr);
     EXPECT_EQ(pos->hash, hash);
     EXPECT_EQ(evaluate(*pos), fitted);
+    // A residual network corrects the weights' value.
+    random_network correction(1, 8);
+    correction.net.residual = 1;
+    use_network(*pos, &correction.net);
+    EXPECT_EQ(evaluate(*pos), fitted + net_value(*pos, correction.net, pos->net_kept));
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ const char usage[] =
     "       mavik-selfplay --join OUT FILE...   writes the games of the FILEs, in order, to OUT\n"
     "       mavik-selfplay --net-values FILE    prints the trained network's value of every\n"
     "                                           searched position: game, ply, value\n"
+    "       mavik-selfplay --static-values FILE the same by the fitted weights\n"
     "  --size N          board lines, 15 to 20 (15)\n"
     "  --rule R          0 five or more, 1 exactly five, 4 renju (0)\n"
     "  --games N         games to play (100)\n"
@@ -338,12 +339,13 @@ int main(int argc, char** argv) {
         std::cout << (command == "--dump" ? train::dump_text(games) : train::stats_text(games));
         return std::cout ? 0 : 1;
     }
-    if (command == "--net-values") {
-        if (args.size() != 2) return usage_error("--net-values takes one file");
+    if (command == "--net-values" || command == "--static-values") {
+        if (args.size() != 2) return usage_error(command + " takes one file");
+        const int32_t eval = command == "--net-values" ? 1 : 0;
         std::vector<train::game_record> games;
         if (read_files({args[1]}, games) != 0) return 1;
         for (size_t g = 0; g < games.size(); ++g) {
-            if (!train::write_net_values(games[g], static_cast<int64_t>(g), std::cout)) {
+            if (!train::write_static_values(games[g], static_cast<int64_t>(g), eval, std::cout)) {
                 std::cerr << "mavik-selfplay: no network is trained for rule "
                           << int32_t{games[g].rule} << "\n";
                 return 1;

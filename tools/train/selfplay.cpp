@@ -186,16 +186,15 @@ int32_t seed_stream::below(int32_t n) {
     return static_cast<int32_t>(v % range);
 }
 
-bool write_net_values(const game_record& game, int64_t index, std::ostream& out) {
+bool write_static_values(const game_record& game, int64_t index, int32_t eval, std::ostream& out) {
     const int32_t rule = game.rule;
-    const strong::network* net = strong::network_for(rule);
-    if (net == nullptr) return false;
+    if (eval == 1 && strong::network_for(rule) == nullptr) return false;
     game_state s = new_state(game.size);
     for (size_t ply = 0; ply < game.plies.size(); ++ply) {
         const ply_record& p = game.plies[ply];
         const int32_t side = side_of_ply(static_cast<int32_t>(ply));
         if (p.flags & flag_searched) {
-            strong::position& pos = set_position(s, rule, side, 1);
+            strong::position& pos = set_position(s, rule, side, eval);
             out << index << ' ' << ply << ' ' << strong::evaluate(pos) << '\n';
         }
         place(s, match::stone_move{p.x, p.y}, side);

@@ -75,9 +75,10 @@ bool play_random_game(const selfplay_settings& settings, uint32_t seed, game_rec
 game_record play_from_opening(const selfplay_settings& settings, uint32_t seed,
                               const std::vector<match::stone_move>& opening);
 
-// Writes the trained network's value of every searched position of `game`
-// (game `index` of its file), for the side to move, a line each: "INDEX
-// PLY VALUE". False, with nothing written, when its rule has no network.
-bool write_net_values(const game_record& game, int64_t index, std::ostream& out);
+// Writes the static value of every searched position of `game` (game
+// `index` of its file) for the side to move, a line each: "INDEX PLY
+// VALUE", by the fitted weights (eval 0) or by the trained network of its
+// rule (eval 1; false, with nothing written, when the rule has none).
+bool write_static_values(const game_record& game, int64_t index, int32_t eval, std::ostream& out);
 
 }  // namespace mavik::train
