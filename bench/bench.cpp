@@ -34,6 +34,10 @@
 // nodes, the speeds included, are then every thread's, and its moves and
 // node counts vary from run to run, so it prints no strong signature.
 //
+// --eval 1 has the strong section judge its positions by the trained
+// network (INFO strong_eval 1) where the rule has one; its signature lines
+// are then the network's.
+//
 // Progress goes to standard error, results to standard output.
 #include <algorithm>
 #include <chrono>
@@ -357,6 +361,7 @@ struct bench_job {
     int64_t max_node;    // for run_kind::deep and run_kind::strong
     int64_t max_memory;  // INFO max_memory; -1: not sent
     int32_t threads;     // INFO thread_num of the strong runs; 1: not sent
+    int32_t eval;        // INFO strong_eval of the strong runs; 0: not sent
 };
 
 bool is_deep(const bench_job& job) {
@@ -390,6 +395,8 @@ std::string game_settings(const bench_job& job) {
     if (job.max_memory >= 0) settings += "INFO max_memory " + std::to_string(job.max_memory) + "\n";
     if (is_strong(job) && job.threads != 1)
         settings += "INFO thread_num " + std::to_string(job.threads) + "\n";
+    if (is_strong(job) && job.eval != 0)
+        settings += "INFO strong_eval " + std::to_string(job.eval) + "\n";
     switch (job.kind) {
         case run_kind::level:
             return settings + "INFO timeout_turn " + level_timeout[job.level] + "\n";
@@ -602,12 +609,14 @@ struct options {
     int64_t max_node = -1;    // -1: each section's own budget
     int64_t max_memory = -1;  // -1: no INFO max_memory
     int32_t threads = 1;      // the strong runs' threads
+    int32_t eval = 0;         // the strong runs' INFO strong_eval
 };
 
 const char* const usage_line =
     "usage: mavik-bench [--plain | --compare] [--only NAME]... [--max-memory BYTES]\n"
     "         [--level 0|4 | --timeout-turn MS |\n"
-    "          [--deep] [--strong] [--max-node N | --timeout-turn MS]] [--threads N]";
+    "          [--deep] [--strong] [--max-node N | --timeout-turn MS]] [--threads N]\n"
+    "         [--eval 0|1]";
 
 void print_help() {
     std::printf("%s\n", usage_line);
@@ -641,6 +650,8 @@ void print_help() {
         "  --threads N        run the strong search on N threads (1 to 64; INFO\n"
         "                     thread_num N): nodes and speeds count every thread's\n"
         "                     nodes; above 1, no strong signature (runs vary)\n"
+        "  --eval 0|1         judge the strong runs' positions by the fitted weights (0)\n"
+        "                     or the trained network (1; INFO strong_eval 1)\n"
         "  --help             print this text\n"
         "Positions:\n",
         deep_node_budget, strong_node_budget);
@@ -715,6 +726,11 @@ bool parse_options(int argc, char** argv, options& o, bool& help, std::string& e
                 return reject(error, "--threads takes a number of threads from 1 to 64");
             }
             o.threads = static_cast<int32_t>(n);
+        } else if (a == "--eval" && has_value) {
+            if (!parse_number(argv[++i], n) || n < 0 || n > 1) {
+                return reject(error, "--eval takes 0 or 1");
+            }
+            o.eval = static_cast<int32_t>(n);
         } else {
             return reject(error, "bad argument '" + a + "'");
         }
@@ -729,6 +745,9 @@ bool parse_options(int argc, char** argv, options& o, bool& help, std::string& e
     }
     if (o.threads != 1 && o.level >= 0) {
         return reject(error, "--threads is for the strong runs, which --level leaves out");
+    }
+    if (o.eval != 0 && (o.level >= 0 || (o.deep && !o.strong))) {
+        return reject(error, "--eval is for the strong runs, which this run leaves out");
     }
     if (o.threads != 1 && o.deep && !o.strong) {
         return reject(error, "--threads is for the strong runs, which --deep alone leaves out");
@@ -793,11 +812,11 @@ std::vector<bench_job> make_jobs(const options& o) {
                                : kind == run_kind::strong ? strong_node_budget
                                                           : deep_node_budget;
         for (const bench_position* p : chosen)
-            jobs.push_back({p, kind, level, o.timeout_ms, budget, o.max_memory, o.threads});
+            jobs.push_back({p, kind, level, o.timeout_ms, budget, o.max_memory, o.threads, o.eval});
         // Renju, which only the strong search plays, after the others.
         if (kind != run_kind::strong && kind != run_kind::strong_timed) return;
         for (const bench_position* p : chosen_renju)
-            jobs.push_back({p, kind, level, o.timeout_ms, budget, o.max_memory, o.threads});
+            jobs.push_back({p, kind, level, o.timeout_ms, budget, o.max_memory, o.threads, o.eval});
     };
     const bool timed = o.timeout_ms >= 0;
     if (o.deep || o.strong) {
@@ -1179,12 +1198,12 @@ int run_bench(const options& o) {
         std::printf("strong search on %d threads: no strong signature\n", o.threads);
     }
     if (strong_rules && o.timeout_ms < 0 && o.threads == 1) {
-        std::printf("strong signature nodes %" PRId64 " checksum %016" PRIx64 "\n", strong_nodes,
-                    strong_sum.hash);
+        std::printf("strong%s signature nodes %" PRId64 " checksum %016" PRIx64 "\n",
+                    o.eval == 1 ? " network" : "", strong_nodes, strong_sum.hash);
     }
     if (strong_renju && o.timeout_ms < 0 && o.threads == 1) {
-        std::printf("strong renju signature nodes %" PRId64 " checksum %016" PRIx64 "\n",
-                    renju_nodes, renju_sum.hash);
+        std::printf("strong%s renju signature nodes %" PRId64 " checksum %016" PRIx64 "\n",
+                    o.eval == 1 ? " network" : "", renju_nodes, renju_sum.hash);
     }
     const bool patterns_agree = pattern_checks.failed_at == 0;
     return failures == 0 && mismatches == 0 && strong_mismatches == 0 && patterns_agree ? 0 : 1;

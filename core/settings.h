@@ -66,6 +66,9 @@ struct settings_record {
     int32_t usedatabase = 0;
     int32_t nbestsym = 0;
     int32_t start_depth = 0;
+    // What judges the strong engine's positions: 0 the fitted weights, 1
+    // the trained network where its rule has one (the weights elsewhere).
+    int32_t strong_eval = 0;
 };
 
 extern settings_record settings;

@@ -119,6 +119,7 @@ void set_vcthread(const char* key) { set_at_least(key, settings.vcthread, 0); }
 void set_usedatabase(const char* key) { set_choice(key, settings.usedatabase, 1); }
 void set_nbestsym(const char* key) { set_choice(key, settings.nbestsym, 1); }
 void set_start_depth(const char* key) { set_at_least(key, settings.start_depth, 0); }
+void set_strong_eval(const char* key) { set_choice(key, settings.strong_eval, 1); }
 
 // Taken in every search (managers send it before deep_search); a value out
 // of range is taken as the nearest, and a malformed one (-1) as one thread.
@@ -150,6 +151,7 @@ const info_key info_keys[info_key_count] = {
     {"usedatabase", set_usedatabase},
     {"nbestsym", set_nbestsym},
     {"start_depth", set_start_depth},
+    {"strong_eval", set_strong_eval},
 };
 
 void start_in_search(int32_t deep_search) {

@@ -25,7 +25,7 @@ struct info_key {
     info_handler handler;
 };
 
-constexpr int32_t info_key_count = 21;
+constexpr int32_t info_key_count = 22;
 
 extern const info_key info_keys[info_key_count];
 

@@ -58,9 +58,13 @@ const std::array<code_facts, pattern_code_count>& facts_of_code(int32_t rule, ga
 }
 
 int32_t evaluate(const position& pos) {
+    const network* net = pos.net;
+    if (net != nullptr && net->residual == 0) return net_value(pos, *net, pos.net_kept);
     const int32_t me = pos.side_to_move;
     const eval_weights& w = *pos.weights;
-    const int32_t v = w.tempo + pos.value_sum[me] - pos.waiting_sum[me ^ 1];
+    int32_t v = w.tempo + pos.value_sum[me] - pos.waiting_sum[me ^ 1];
+    if (net != nullptr)
+        v = std::clamp(v, -heuristic_bound, heuristic_bound) + net_value(pos, *net, pos.net_kept);
     // Far below the proven values, whatever the board holds.
     return std::clamp(v, -heuristic_bound, heuristic_bound);
 }

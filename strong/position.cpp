@@ -15,6 +15,8 @@ struct zobrist_keys {
     uint64_t side;
     // Board size, rule and phase: rules 0 and 1 in two phases, then renju.
     std::array<uint64_t, 5 * (max_board_size + 1)> shape;
+    // Positions the network judges.
+    uint64_t network;
 };
 
 uint64_t split_mix(uint64_t& state) {
@@ -35,6 +37,7 @@ const zobrist_keys& keys() {
         z.side = split_mix(state);
         for (uint64_t& key : z.shape)
             key = split_mix(state);
+        z.network = split_mix(state);
         return z;
     }();
     return k;
@@ -269,6 +272,7 @@ void put(position& pos, int32_t c, int32_t side) {
         line_update<1>(pos).run(c, stone_of(side));
     }
     add_near(pos, c, 1);
+    if (pos.net != nullptr) update_net_state(pos, *pos.net, pos.net_kept, c, side, 1);
 }
 
 // Keeps the totals a stone will change, and where its records will start.
@@ -285,6 +289,7 @@ void save_counts(position& pos) {
 // Takes off the stone on `c`, the last move, from the logs of the move.
 void take(position& pos, int32_t c) {
     const int32_t side = pos.stone[c] - 1;
+    if (pos.net != nullptr) update_net_state(pos, *pos.net, pos.net_kept, c, side, -1);
     pos.stone[c] = empty_stone;
     pos.hash ^= keys().stone[side][c];
     --pos.stone_total;
@@ -334,6 +339,7 @@ void set_empty(position& pos, int32_t size, int32_t rule, game_phase phase) {
     pos.tables = &tables_for(rule);
     pos.phase = phase;
     pos.weights = &weights_for(rule, phase);
+    pos.net = nullptr;
     pos.facts = {facts_of_code(rule, phase, 0).data(), facts_of_code(rule, phase, 1).data()};
     // Positions judged by other weights are other entries of the table.
     pos.hash = rule == renju_rule
@@ -404,6 +410,13 @@ void set_from_grid(position& pos, const int32_t* grid, int32_t size, int32_t rul
     // The setting up is not undone.
     pos.undo_top = 0;
     if (player < 0) pass(pos);
+}
+
+void use_network(position& pos, const network* net) {
+    // Values of one judge are not those of another: other table entries.
+    if ((pos.net != nullptr) != (net != nullptr)) pos.hash ^= keys().network;
+    pos.net = net;
+    if (net != nullptr) compute_net_state(pos, *net, pos.net_kept);
 }
 
 void play(position& pos, int32_t c) {

@@ -50,6 +50,7 @@
 #include "core/board.h"
 #include "strong/evaluation.h"
 #include "strong/grid.h"
+#include "strong/network.h"
 #include "strong/patterns.h"
 
 namespace mavik::strong {
@@ -119,6 +120,10 @@ struct position {
     std::vector<saved_cell> settle_log;
     std::array<int32_t, max_moves> settle_start;
     std::array<std::array<uint64_t, cell_words>, max_moves> unsettled_log;
+    // The network that judges the position, or nullptr (the weights above
+    // do), and what it keeps of the stones.
+    const network* net = nullptr;
+    net_state net_kept;
 };
 
 // Called after every play and undo when set: the benchmark's comparison and
@@ -134,6 +139,11 @@ void set_empty(position& pos, int32_t size, int32_t rule, game_phase phase = lat
 // record holds it), `player` (+1 or -1) to move, judged by the weights of
 // the phase its stones are in.
 void set_from_grid(position& pos, const int32_t* grid, int32_t size, int32_t rule, int32_t player);
+
+// Has the network `net` judge the position from now on (nullptr: the
+// weights of its rule and phase); set_empty and set_from_grid leave it to
+// the weights.
+void use_network(position& pos, const network* net);
 
 // Places a stone of the side to move on the empty board cell `c`; the
 // other side is then to move.

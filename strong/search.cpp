@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -611,7 +612,32 @@ struct helper_pool {
     std::atomic<bool> halt{false};
     int32_t threads = 1;
     std::vector<std::atomic<int32_t>> depth;
+    // The deepest iteration a helper completed (done_depth 0: none yet):
+    // its move, value and line, which the calling thread plays when it
+    // completed no iteration as deep itself.
+    std::mutex done_lock;
+    int32_t done_depth = 0;
+    int32_t done_move = -1;
+    int32_t done_value = 0;
+    int32_t done_pv_length = 0;
+    std::array<int16_t, max_ply + 1> done_pv{};
 };
+
+void record_done(helper_pool& pool, int32_t depth, int32_t move, int32_t value, const searcher& s) {
+    const std::lock_guard<std::mutex> lock(pool.done_lock);
+    if (depth <= pool.done_depth) return;
+    pool.done_depth = depth;
+    pool.done_move = move;
+    pool.done_value = value;
+    pool.done_pv_length = s.pv_length[0];
+    std::copy(s.pv[0].begin(), s.pv[0].begin() + s.pv_length[0], pool.done_pv.begin());
+}
+
+// Whether a helper proved the move's value deeper than `depth`.
+bool helper_proved(helper_pool& pool, int32_t depth) {
+    const std::lock_guard<std::mutex> lock(pool.done_lock);
+    return pool.done_depth > depth && is_proven(pool.done_value);
+}
 
 // A helper's own memory beside its stack: the table's sizing sets aside
 // strong_helper_bytes a helper for it and the megabyte of stack the search
@@ -654,7 +680,9 @@ void run_helper(void* argument) {
         if (depth > h.last_depth) break;
         h.pool->depth[h.index].store(depth, std::memory_order_relaxed);
         const int32_t v = search_iteration(*h.s, h.root, depth, value);
-        if (h.s->stop || is_proven(v)) break;
+        if (h.s->stop) break;
+        record_done(*h.pool, depth, h.root.list.cell[0], v, *h.s);
+        if (is_proven(v)) break;
         value = v;
     }
 }
@@ -870,6 +898,7 @@ search_result search_position(position& pos, const search_limits& limits, const 
     for (int32_t depth = 1; depth <= last_depth; ++depth) {
         if (depth > 1) {
             if (is_proven(result.value) || search_stop_requested()) break;
+            if (helpers.running() && helper_proved(helpers.pool, result.depth)) break;
             // A depth is begun while the move has used less than a share of
             // its optimum: a depth cut short still counts if it completed
             // the best move so far.
@@ -909,6 +938,24 @@ search_result search_position(position& pos, const search_limits& limits, const 
         }
     }
     const int64_t helper_nodes = helpers.stop();
+    // A helper that completed a deeper iteration than this thread decides
+    // the move, unless this thread proved its value; its line names it.
+    helper_pool& pool = helpers.pool;
+    if (pool.done_depth > result.depth && !is_proven(result.value) && at_root(pool.done_move)) {
+        result.move = pool.done_move;
+        result.value = pool.done_value;
+        result.depth = pool.done_depth;
+        s->pv_length[0] = pool.done_pv_length;
+        std::copy(pool.done_pv.begin(), pool.done_pv.begin() + pool.done_pv_length,
+                  s->pv[0].begin());
+        write_depth(*s, result.depth, result.value, result.move,
+                    describe(*s, result.move, result.value, false));
+        if (s->watched) {
+            set_watch_best(*s, result.move, result.value);
+            report(*s, watch_event::iteration_done);
+        }
+        changed_part_way = false;
+    }
     const int64_t check_tick = limits.plan.deadline == no_time_limit
                                    ? no_deadline
                                    : limits.start_tick + limits.plan.deadline;

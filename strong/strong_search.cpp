@@ -11,6 +11,7 @@
 #include "search/levels.h"
 #include "search/search_budget.h"
 #include "strong/forbidden.h"
+#include "strong/network.h"
 #include "strong/position.h"
 #include "strong/search.h"
 #include "strong/search_threads.h"
@@ -23,6 +24,14 @@ namespace {
 position& engine_position() {
     static const std::unique_ptr<position> pos = std::make_unique<position>();
     return *pos;
+}
+
+// The position of the game board as the settings have it judged.
+void set_engine_position(position& pos, const int32_t* board, int32_t size, int32_t rule,
+                         int32_t player) {
+    const int32_t strong_rule = rule == renju_rule ? renju_rule : rule == 0 ? 0 : 1;
+    set_from_grid(pos, board, size, strong_rule, player);
+    if (settings.strong_eval == 1) use_network(pos, network_for(strong_rule));
 }
 
 cell cell_of(int32_t c) { return cell{x_of(c), y_of(c)}; }
@@ -95,7 +104,7 @@ strong_choice strong_search_move(const int32_t* board, int32_t size, int32_t rul
                                  const strong_request& request) {
     const int64_t start = read_clock();
     position& pos = engine_position();
-    set_from_grid(pos, board, size, rule == renju_rule ? renju_rule : rule == 0 ? 0 : 1, player);
+    set_engine_position(pos, board, size, rule, player);
     if (pos.stone_total >= size * size) {
         write_out("ERROR None move!\n");
         stop_engine(1);
@@ -140,7 +149,7 @@ strong_choice strong_search_move(const int32_t* board, int32_t size, int32_t rul
 int32_t strong_candidates(const int32_t* board, int32_t size, int32_t rule, int32_t player,
                           cell* out, int32_t most) {
     position& pos = engine_position();
-    set_from_grid(pos, board, size, rule == renju_rule ? renju_rule : rule == 0 ? 0 : 1, player);
+    set_engine_position(pos, board, size, rule, player);
     if (pos.stone_total == 0) {
         if (most <= 0) return 0;
         out[0] = cell{(size - 1) / 2, (size - 1) / 2};

@@ -249,7 +249,26 @@ void new_threat_age(threat_search& ts) {
     }
 }
 
+namespace {
+
+// The threat searches judge no position by its value, and take back every
+// stone they play: the network's state is left as it stands while they run.
+class network_paused {
+   public:
+    explicit network_paused(position& pos) : pos_(pos), net_(pos.net) { pos.net = nullptr; }
+    ~network_paused() { pos_.net = net_; }
+    network_paused(const network_paused&) = delete;
+    network_paused& operator=(const network_paused&) = delete;
+
+   private:
+    position& pos_;
+    const network* net_;
+};
+
+}  // namespace
+
 int32_t find_vcf(position& pos, threat_search& ts, int32_t fours) {
+    const network_paused paused(pos);
     ts.cut = false;
     ts.line_length = 0;
     return attack(pos, ts, std::min(fours, vcf_most_fours), 0);
@@ -260,6 +279,7 @@ int32_t find_vcf(position& pos, threat_search& ts, int32_t fours) {
 namespace mavik::strong {
 
 int32_t find_vct(position& pos, threat_search& ts, int32_t threats) {
+    const network_paused paused(pos);
     ts.line_length = 0;
     // Deepening: the short wins are found before the long ones are tried,
     // and each depth's proven failures cut the next. A pass in which no line

@@ -314,6 +314,10 @@ const protocol_case protocol_cases[] = {
     {"unknown_key_drops_the_rest_of_the_line",
      "INFO TIMEOUT_TURN 0 ABOUT\nABOUT\n",
      {"MESSAGE Unknown key 'TIMEOUT_TURN'", about}},
+    {"strong_eval_is_0_or_1",
+     "INFO strong_eval 1\nINFO strong_eval 0\nINFO strong_eval 2\nINFO strong_eval -1\n",
+     {"MESSAGE Unknown value '2' in key 'strong_eval'",
+      "MESSAGE Unknown value '-1' in key 'strong_eval'"}},
     {"folder_drops_the_rest_of_the_line", "INFO folder C:\\My Games\\x ABOUT\nABOUT\n", {about}},
     {"game_type_drops_the_rest_of_the_line", "INFO game_type 1 ABOUT\nABOUT\n", {about}},
     // START is taken as the key and its size is dropped with the line, so

@@ -655,7 +655,7 @@ const std::vector<signature_position>& deep_positions() {
 
 // The strong search on some of the drawings, named strong_..., under a rule
 // of their own where they name one: both sizes under both rules, and
-// renju on 15x15.
+// renju on 15x15; and judged by the trained network (..._network).
 struct strong_choice {
     const char* drawing;
     const char* name;
@@ -671,6 +671,9 @@ const strong_choice strong_choices[] = {
     {"level4_15_close_opening", "strong_15_close_opening_renju", "INFO rule 4\n"},
     {"level4_15_edge_middle_game", "strong_15_edge_middle_game_renju", "INFO rule 4\n"},
     {"level4_15_crowded_left_edge", "strong_15_crowded_left_edge_renju", "INFO rule 4\n"},
+    {"level4_15_edge_middle_game", "strong_15_edge_middle_game_network",
+     "INFO rule 0\nINFO strong_eval 1\n"},
+    {"level4_20_middle_game", "strong_20_middle_game_network", "INFO rule 0\nINFO strong_eval 1\n"},
 };
 
 // And a game: from a drawing, the engine answers position after position of

@@ -5,15 +5,18 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "strong/evaluation.h"
+#include "strong/position.h"
 #include "tools/match/judge.h"
 #include "tools/train/game_file.h"
 #include "tools/train/selfplay.h"
@@ -378,3 +381,38 @@ TEST(selfplay_sample, the_python_reader_agrees_with_the_tool) {
 }
 
 }  // namespace
+
+// The static values the training reads beside the games: a line for every
+// searched position, in order, and the value the engine gives the position
+// set from the stones before the ply.
+TEST(selfplay_sample, static_values_name_every_searched_position) {
+    std::vector<game_record> games;
+    std::string error;
+    ASSERT_TRUE(read_game_file(sample_path, games, error)) << error;
+    std::ostringstream out;
+    for (size_t g = 0; g < games.size(); ++g)
+        ASSERT_TRUE(write_static_values(games[g], static_cast<int64_t>(g), 0, out));
+    std::istringstream lines(out.str());
+    for (size_t g = 0; g < games.size(); ++g) {
+        const game_record& game = games[g];
+        std::array<int32_t, board_cells> grid{};
+        for (size_t ply = 0; ply < game.plies.size(); ++ply) {
+            const ply_record& p = game.plies[ply];
+            const int32_t player = ply % 2 == 0 ? 1 : -1;
+            if (p.flags & flag_searched) {
+                int64_t index = -1;
+                size_t at = 0;
+                int32_t value = 0;
+                ASSERT_TRUE(lines >> index >> at >> value);
+                ASSERT_EQ(index, static_cast<int64_t>(g));
+                ASSERT_EQ(at, ply);
+                auto pos = std::make_unique<strong::position>();
+                strong::set_from_grid(*pos, grid.data(), game.size, game.rule, player);
+                EXPECT_EQ(value, strong::evaluate(*pos)) << "game " << g << " ply " << ply;
+            }
+            grid[p.x * board_stride + p.y] = player;
+        }
+    }
+    int64_t more = 0;
+    EXPECT_FALSE(lines >> more);
+}

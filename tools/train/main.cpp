@@ -37,6 +37,9 @@ const char usage[] =
     "       mavik-selfplay --dump FILE          prints FILE's games, a line a ply\n"
     "       mavik-selfplay --stats FILE...      counts games, positions and results\n"
     "       mavik-selfplay --join OUT FILE...   writes the games of the FILEs, in order, to OUT\n"
+    "       mavik-selfplay --net-values FILE    prints the trained network's value of every\n"
+    "                                           searched position: game, ply, value\n"
+    "       mavik-selfplay --static-values FILE the same by the fitted weights\n"
     "  --size N          board lines, 15 to 20 (15)\n"
     "  --rule R          0 five or more, 1 exactly five, 4 renju (0)\n"
     "  --games N         games to play (100)\n"
@@ -50,6 +53,8 @@ const char usage[] =
     "                    +-V, 0 to 28999 (150)\n"
     "  --openings FILE   play FILE's openings (dx,dy offsets from the centre, as\n"
     "                    tools/match/openings5.txt) instead of random ones, game i the i-th\n"
+    "  --eval E          0: the search judges by the fitted weights, 1: by the trained\n"
+    "                    network of the rule (0)\n"
     "  --quiet           no progress lines on standard error\n";
 
 int usage_error(const std::string& why) {
@@ -334,6 +339,20 @@ int main(int argc, char** argv) {
         std::cout << (command == "--dump" ? train::dump_text(games) : train::stats_text(games));
         return std::cout ? 0 : 1;
     }
+    if (command == "--net-values" || command == "--static-values") {
+        if (args.size() != 2) return usage_error(command + " takes one file");
+        const int32_t eval = command == "--net-values" ? 1 : 0;
+        std::vector<train::game_record> games;
+        if (read_files({args[1]}, games) != 0) return 1;
+        for (size_t g = 0; g < games.size(); ++g) {
+            if (!train::write_static_values(games[g], static_cast<int64_t>(g), eval, std::cout)) {
+                std::cerr << "mavik-selfplay: no network is trained for rule "
+                          << int32_t{games[g].rule} << "\n";
+                return 1;
+            }
+        }
+        return std::cout ? 0 : 1;
+    }
     if (command == "--join") {
         if (args.size() < 3) return usage_error("--join takes an output and a file or more");
         return join_files(args[1], {args.begin() + 2, args.end()});
@@ -381,6 +400,8 @@ int main(int argc, char** argv) {
                 return usage_error("--stones takes MIN,MAX, 1 <= MIN <= MAX <= 60");
             o.settings.least_stones = static_cast<int32_t>(least);
             o.settings.most_stones = static_cast<int32_t>(most);
+        } else if (a == "--eval" && number(0, 1)) {
+            o.settings.eval = static_cast<int32_t>(n);
         } else if (a == "--openings") {
             openings_path = v;
         } else {

@@ -9,6 +9,7 @@
 #include "search/clock.h"
 #include "search/search_budget.h"
 #include "strong/evaluation.h"
+#include "strong/network.h"
 #include "strong/position.h"
 #include "strong/search.h"
 #include "strong/trans_table.h"
@@ -38,8 +39,9 @@ void place(game_state& s, match::stone_move m, int32_t side) {
 
 // The engine's position for the side to move, set from the stones as the
 // engine sets it for a move (its evaluation's phase comes from the stones).
-strong::position& set_position(game_state& s, int32_t rule, int32_t side) {
+strong::position& set_position(game_state& s, int32_t rule, int32_t side, int32_t eval) {
     strong::set_from_grid(*s.pos, s.grid.data(), s.board.size, rule, side == 0 ? 1 : -1);
+    if (eval == 1) strong::use_network(*s.pos, strong::network_for(rule));
     return *s.pos;
 }
 
@@ -62,7 +64,7 @@ strong::search_result search(strong::position& pos, int64_t nodes) {
 // The move of the side to move: a five, the block of the other side's, or
 // the search's.
 ply_record choose_ply(game_state& s, const selfplay_settings& settings, int32_t side) {
-    strong::position& pos = set_position(s, settings.rule, side);
+    strong::position& pos = set_position(s, settings.rule, side, settings.eval);
     const int32_t five = strong::find_five_point(pos, side, -1);
     if (five >= 0) {
         ply_record p;
@@ -182,6 +184,22 @@ int32_t seed_stream::below(int32_t n) {
     while (v >= limit)
         v = next();
     return static_cast<int32_t>(v % range);
+}
+
+bool write_static_values(const game_record& game, int64_t index, int32_t eval, std::ostream& out) {
+    const int32_t rule = game.rule;
+    if (eval == 1 && strong::network_for(rule) == nullptr) return false;
+    game_state s = new_state(game.size);
+    for (size_t ply = 0; ply < game.plies.size(); ++ply) {
+        const ply_record& p = game.plies[ply];
+        const int32_t side = side_of_ply(static_cast<int32_t>(ply));
+        if (p.flags & flag_searched) {
+            strong::position& pos = set_position(s, rule, side, eval);
+            out << index << ' ' << ply << ' ' << strong::evaluate(pos) << '\n';
+        }
+        place(s, match::stone_move{p.x, p.y}, side);
+    }
+    return true;
 }
 
 void prepare_selfplay() { strong::resize_table(selfplay_table_bytes); }

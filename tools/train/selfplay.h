@@ -10,6 +10,9 @@
 //                   each axis
 //   balance         a random opening is kept when the first search's value
 //                   lies within +-balance (and so is proven neither way)
+//   eval            what judges the search's positions: 0 the fitted
+//                   weights, 1 the trained network of the rule (INFO
+//                   strong_eval)
 //
 // A game's moves are the engine's: a five is played at once, the other
 // side's five blocked (black under renju, whose block is forbidden, plays
@@ -23,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "tools/match/judge.h"
@@ -38,6 +42,7 @@ struct selfplay_settings {
     int32_t most_stones = 6;
     int32_t spread = 3;
     int32_t balance = 150;
+    int32_t eval = 0;
 };
 
 // Random openings drawn before one is kept, at most: past that many the
@@ -69,5 +74,11 @@ bool play_random_game(const selfplay_settings& settings, uint32_t seed, game_rec
 // 255 and fewer than the board's cells). `seed` is only recorded.
 game_record play_from_opening(const selfplay_settings& settings, uint32_t seed,
                               const std::vector<match::stone_move>& opening);
+
+// Writes the static value of every searched position of `game` (game
+// `index` of its file) for the side to move, a line each: "INDEX PLY
+// VALUE", by the fitted weights (eval 0) or by the trained network of its
+// rule (eval 1; false, with nothing written, when the rule has none).
+bool write_static_values(const game_record& game, int64_t index, int32_t eval, std::ostream& out);
 
 }  // namespace mavik::train
