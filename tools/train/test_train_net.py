@@ -130,14 +130,31 @@ class Inputs(unittest.TestCase):
                             key = plain_key(stones, size, side, x, y, dx, dy)
                             self.assertEqual(g["rows"][k, c, d], tn.ROW_OF_KEY[key])
 
-    def test_the_cache_gives_the_built_arrays(self):
-        with tempfile.TemporaryDirectory() as cache:
-            built = tn.load_file(SAMPLE, cache)
-            again = tn.load_file(SAMPLE, cache)
-            self.assertEqual(len(os.listdir(cache)), 1)
+    def test_the_cache_gives_the_built_arrays_and_follows_the_file(self):
+        import shutil
+        builds = []
+        build = tn.build_file
+
+        def counted(path):
+            builds.append(path)
+            return build(path)
+        tn.build_file = counted
+        try:
+            with tempfile.TemporaryDirectory() as d:
+                data, cache = os.path.join(d, "set.bin"), os.path.join(d, "cache")
+                shutil.copy(SAMPLE, data)
+                built = tn.load_file(data, cache)
+                again = tn.load_file(data, cache)
+                self.assertEqual((len(builds), len(os.listdir(cache))), (1, 1))
+                os.utime(data, ns=(0, 10**18))          # rewritten: built anew
+                tn.load_file(data, cache)
+                self.assertEqual((len(builds), len(os.listdir(cache))), (2, 1))
+        finally:
+            tn.build_file = build
         for groups, table in (built, again):
             self.assertEqual(sorted(groups), sorted(self.groups))
             for size in groups:
+                self.assertEqual(sorted(groups[size]), sorted(self.groups[size]))
                 for k in self.groups[size]:
                     np.testing.assert_array_equal(groups[size][k], self.groups[size][k])
             np.testing.assert_array_equal(table["seed"], self.table["seed"])

@@ -207,19 +207,24 @@ def cache_path(cache_dir, path):
 
 
 def load_file(path, cache_dir):
-    """build_file's arrays, from the cache when it holds this file (name and size)."""
+    """build_file's arrays, from the cache when it holds this file (its name and
+    size, and the time it was written, which the cache keeps)."""
     cached = cache_path(cache_dir, path) if cache_dir else None
+    written = np.int64(os.stat(path).st_mtime_ns)
     if cached and os.path.exists(cached):
         with np.load(cached) as z:
-            table = {k[6:]: z[k] for k in z.files if k.startswith("games_")}
-            sizes = sorted({int(k.split("_")[0][1:]) for k in z.files if k.startswith("s")})
-            groups = {s: {k.split("_", 1)[1]: z[k] for k in z.files if k.startswith(f"s{s}_")}
-                      for s in sizes}
-        return groups, table
+            if "source_mtime" in z.files and z["source_mtime"] == written:
+                table = {k[6:]: z[k] for k in z.files if k.startswith("games_")}
+                sizes = sorted({int(k.split("_")[0][1:]) for k in z.files
+                                if re.match(r"s\d+_", k)})
+                groups = {s: {k.split("_", 1)[1]: z[k] for k in z.files
+                              if k.startswith(f"s{s}_")} for s in sizes}
+                return groups, table
     groups, table = build_file(path)
     if cached:
         os.makedirs(cache_dir, exist_ok=True)
         arrays = {f"games_{k}": v for k, v in table.items()}
+        arrays["source_mtime"] = written
         for s, g in groups.items():
             arrays.update({f"s{s}_{k}": v for k, v in g.items()})
         tmp = f"{cached}.{os.getpid()}.tmp.npz"
@@ -294,8 +299,8 @@ class Dataset:
                                           f"of game {missing.args[0][0]} ply "
                                           f"{missing.args[0][1]}") from None
                 parts.setdefault(size, []).append(part)
-            log(f"  {os.path.basename(path)}: {sum(int((table['rule'][g['game']] == rule).sum()) for g in groups.values())}"
-                f" positions ({time.time() - start:.1f} s)")
+            kept = sum(int((table["rule"][g["game"]] == rule).sum()) for g in groups.values())
+            log(f"  {os.path.basename(path)}: {kept} positions ({time.time() - start:.1f} s)")
         for size, plist in parts.items():
             cat = {k: np.concatenate([p[k] for p in plist]) for k in plist[0]}
             n, cells = cat["state"].shape
