@@ -643,8 +643,8 @@ def train(data, args, log):
     E = torch.nn.Parameter(torch.empty(tables * TABLE_ROWS, FEATURES))
     with torch.no_grad():
         E.uniform_(-0.1, 0.2, generator=gen)
-        for t in range(tables):
-            E[t * TABLE_ROWS + NROWS:(t + 1) * TABLE_ROWS].uniform_(0.0, 0.3, generator=gen)
+        for k in range(tables):
+            E[k * TABLE_ROWS + NROWS:(k + 1) * TABLE_ROWS].uniform_(0.0, 0.3, generator=gen)
     # The first layer is trained as z = W1 (m - c) + b1c with c the mean of m over
     # a recent batch, and W1 = w1_gain * W1p, W2 = w2_gain * W2p. The same net (b1 =
     # b1c - W1 c), but a pattern on one cell in N*N moves m by 1/(N*N) at most, so
@@ -691,9 +691,12 @@ def train(data, args, log):
                              dict(params=[W1p, b1p, W2p, b2], weight_decay=0.0)], lr=args.lr)
     steps_per_epoch = sum(math.ceil(len(s["train"]) / args.batch) for s in sets.values())
     total_steps = steps_per_epoch * args.epochs
-    sched = torch.optim.lr_scheduler.LambdaLR(
-        opt, lambda step: 0.5 * (1 + math.cos(math.pi * min(step, total_steps) / total_steps))
-        * (1 - 0.95) + 0.05 if args.cosine else 1.0)
+    def lr_factor(step):
+        """A cosine from 1 down to 5 % over the training (or 1 throughout)."""
+        if not args.cosine:
+            return 1.0
+        return 0.05 + 0.95 * 0.5 * (1 + math.cos(math.pi * min(step, total_steps) / total_steps))
+    sched = torch.optim.lr_scheduler.LambdaLR(opt, lr_factor)
 
     def effective():
         W1 = W1p * w1_gain
@@ -929,7 +932,7 @@ def main(argv):
                         help="keep the other networks of the --out file")
     parser.add_argument("--epochs", type=int, default=6)
     parser.add_argument("--batch", type=int, default=512)
-    parser.add_argument("--lr", type=float, default=5e-3)
+    parser.add_argument("--lr", type=float, default=5e-4)
     parser.add_argument("--cosine", type=int, default=1, help="cosine decay of lr (1)")
     parser.add_argument("--w1-gain", type=float, default=64.0)
     parser.add_argument("--w2-gain", type=float, default=4.0)
