@@ -611,6 +611,10 @@ def train(data, args, log):
     for size, g in data.groups.items():
         held = held_game[g["key"]]
         sets[size] = dict(train=np.nonzero(~held)[0], held=np.nonzero(held)[0])
+        if args.skip_proven:
+            # The threat searches find these; the net is to judge the others.
+            for which in ("train", "held"):
+                sets[size][which] = sets[size][which][~g["proven"][sets[size][which]]]
     n_train = sum(len(s["train"]) for s in sets.values())
     n_held = sum(len(s["held"]) for s in sets.values())
     log(f"games {len(data.games)} ({int(held_game.sum())} held out), positions {n_train} "
@@ -625,6 +629,9 @@ def train(data, args, log):
     log(f"K {scale:.1f} (logistic fit of the result to the search's value over {len(v)} "
         f"non-proven positions, loss {k_loss:.4f}; proven share "
         f"{1 - len(v) / max(1, n_train):.3f})")
+    if args.scale:
+        scale = float(args.scale)
+        log(f"K set to {scale:.1f} (--scale)")
     for g in data.groups.values():
         g["t"] = targets(g, scale, args.lam)
         if args.residual:
@@ -960,6 +967,10 @@ def main(argv):
                         help="check the network already in --out instead of training")
     parser.add_argument("--save-float", metavar="NPZ", default=None,
                         help="also keep the float network (and K) in NPZ")
+    parser.add_argument("--skip-proven", action="store_true",
+                        help="train and hold out only positions whose value is not proven")
+    parser.add_argument("--scale", type=float, default=None,
+                        help="K of the targets and of the engine's value, in place of the fit")
     parser.add_argument("--self-test", action="store_true")
     args = parser.parse_args(argv)
 
