@@ -244,12 +244,10 @@ void update_net_state(const position& pos, const network& net, net_state& state,
                 // q sees c at offset -k: in slot 4 - k when q lies after c
                 // (k > 0), in slot 3 - k when before it.
                 const int32_t slot = k > 0 ? 4 - k : 3 - k;
-                const uint32_t with = (pos.cells[q].key[d] >> 2) & 0xffffu;
+                const uint32_t with = code_at(pos, q, d, p);
                 const uint32_t without = with & ~(3u << (2 * slot));
-                const uint32_t seen_with = p == 0 ? with : swap_sides(with);
-                const uint32_t seen_without = p == 0 ? without : swap_sides(without);
-                const int16_t* now = shape + shapes[seen_with] * net_features;
-                const int16_t* before = shape + shapes[seen_without] * net_features;
+                const int16_t* now = shape + shapes[with] * net_features;
+                const int16_t* before = shape + shapes[without] * net_features;
                 changes[n++] = sign > 0 ? cell_change{state.h[p][q].data(), now, before}
                                         : cell_change{state.h[p][q].data(), before, now};
             }

@@ -16,6 +16,7 @@
 #include "strong/evaluation.h"
 #include "strong/network.h"
 #include "strong/position.h"
+#include "strong_moves.h"
 
 using namespace mavik;
 using namespace mavik::strong;
@@ -56,21 +57,6 @@ struct random_network {
                       w2.data(), 1234,         300,          0};
     }
 };
-
-int32_t random_move(const position& pos, std::mt19937& rng) {
-    std::vector<int32_t> near;
-    std::vector<int32_t> anywhere;
-    for (int32_t x = 0; x < pos.size; ++x) {
-        for (int32_t y = 0; y < pos.size; ++y) {
-            const int32_t c = cell_at(x, y);
-            if (pos.stone[c] != empty_stone) continue;
-            anywhere.push_back(c);
-            if (pos.near[c] > 0) near.push_back(c);
-        }
-    }
-    const std::vector<int32_t>& from = !near.empty() && rng() % 4 != 0 ? near : anywhere;
-    return from[rng() % from.size()];
-}
 
 ::testing::AssertionResult kept_as_computed(const position& pos) {
     auto fresh = std::make_unique<net_state>();
@@ -138,7 +124,7 @@ TEST(strong_network, play_and_undo_keep_the_state_of_the_stones_on_both_paths) {
                 std::vector<int32_t> values;
                 for (int32_t ply = 0; ply < 90 && pos->stone_total < kind.size * kind.size; ++ply) {
                     values.push_back(evaluate(*pos));
-                    play(*pos, random_move(*pos, rng));
+                    play(*pos, random_strong_move(*pos, rng));
                     ASSERT_TRUE(kept_as_computed(*pos)) << "after ply " << ply;
                     // Now and then a few back and the same forwards again.
                     if (ply % 7 == 6) {
@@ -160,6 +146,7 @@ TEST(strong_network, play_and_undo_keep_the_state_of_the_stones_on_both_paths) {
 }
 
 TEST(strong_network, plain_and_vector_paths_give_the_same_values) {
+    if (!net_uses_vectors()) GTEST_SKIP() << "no vector instructions on this machine or build";
     const random_network weights(1, 5);
     auto pos = std::make_unique<position>();
     std::vector<int32_t> plain;
@@ -171,7 +158,7 @@ TEST(strong_network, plain_and_vector_paths_give_the_same_values) {
         use_network(*pos, &weights.net);
         auto& out = vectors ? vector : plain;
         for (int32_t ply = 0; ply < 60; ++ply) {
-            play(*pos, random_move(*pos, moves));
+            play(*pos, random_strong_move(*pos, moves));
             out.push_back(evaluate(*pos));
         }
     }
@@ -190,7 +177,7 @@ TEST(strong_network, every_symmetric_image_of_a_position_has_its_value) {
         auto pos = std::make_unique<position>();
         set_empty(*pos, size, 0);
         for (int32_t i = 0; i < 40; ++i) {
-            const int32_t c = random_move(*pos, rng);
+            const int32_t c = random_strong_move(*pos, rng);
             stones.emplace_back(x_of(c), y_of(c));
             play(*pos, c);
         }

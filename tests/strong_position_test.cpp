@@ -12,6 +12,7 @@
 #include "core/board.h"
 #include "strong/plain_patterns.h"
 #include "strong/position.h"
+#include "strong_moves.h"
 
 using namespace mavik;
 using namespace mavik::strong;
@@ -22,23 +23,6 @@ namespace {
 constexpr uint32_t game_seed = 20240611;
 constexpr int32_t games = 30;
 constexpr int32_t most_moves = 120;
-
-// A random empty cell, most often one near a stone so that lines fill up
-// into threes and fours, sometimes anywhere (the edges too).
-int32_t random_move(const position& pos, std::mt19937& rng) {
-    std::vector<int32_t> near;
-    std::vector<int32_t> anywhere;
-    for (int32_t x = 0; x < pos.size; ++x) {
-        for (int32_t y = 0; y < pos.size; ++y) {
-            const int32_t c = cell_at(x, y);
-            if (pos.stone[c] != empty_stone) continue;
-            anywhere.push_back(c);
-            if (pos.near[c] > 0) near.push_back(c);
-        }
-    }
-    const std::vector<int32_t>& from = !near.empty() && rng() % 4 != 0 ? near : anywhere;
-    return from[rng() % from.size()];
-}
 
 // Board size and rule of game `g`: every size under both rules.
 int32_t size_of_game(int32_t g) { return min_board_size + (g / 2) % 6; }
@@ -91,7 +75,7 @@ TEST(strong_position, play_and_undo_keep_the_plain_computation) {
             if (take_back) {
                 undo(*pos);
             } else {
-                play(*pos, random_move(*pos, rng));
+                play(*pos, random_strong_move(*pos, rng));
             }
             ASSERT_TRUE(matches_plain(*pos, why))
                 << why << " after step " << step << (take_back ? " (undo)" : " (play)")
@@ -113,7 +97,7 @@ TEST(strong_position, a_game_undone_to_the_empty_board_is_a_fresh_board) {
         set_empty(*fresh, size, rule);
         ASSERT_TRUE(same_state(*pos, *fresh));
         for (int32_t m = 0; m < most_moves; ++m)
-            play(*pos, random_move(*pos, rng));
+            play(*pos, random_strong_move(*pos, rng));
         while (pos->move_count > 0)
             undo(*pos);
         EXPECT_EQ(pos->move_count, 0);
@@ -137,7 +121,7 @@ TEST(strong_position, a_grid_sets_the_position_its_stones_played_one_by_one_make
         // the first stones of a game.
         set_empty(*played, size, rule, phase_at(rule, length));
         for (int32_t m = 0; m < length; ++m)
-            play(*played, random_move(*played, rng));
+            play(*played, random_strong_move(*played, rng));
         std::vector<int32_t> grid(board_cells, 0);
         for (int32_t x = 0; x < size; ++x) {
             for (int32_t y = 0; y < size; ++y) {

@@ -608,17 +608,21 @@ def train(data, args, log):
 
     held_game = split_games(len(data.games), args.seed)
     sets = {}
+    left_out = 0
     for size, g in data.groups.items():
         held = held_game[g["key"]]
         sets[size] = dict(train=np.nonzero(~held)[0], held=np.nonzero(held)[0])
         if args.skip_proven:
             # The threat searches find these; the net is to judge the others.
             for which in ("train", "held"):
-                sets[size][which] = sets[size][which][~g["proven"][sets[size][which]]]
+                ids = sets[size][which]
+                left_out += int(g["proven"][ids].sum())
+                sets[size][which] = ids[~g["proven"][ids]]
     n_train = sum(len(s["train"]) for s in sets.values())
     n_held = sum(len(s["held"]) for s in sets.values())
     log(f"games {len(data.games)} ({int(held_game.sum())} held out), positions {n_train} "
-        f"training, {n_held} held out")
+        f"training, {n_held} held out" +
+        (f" ({left_out} proven left out)" if args.skip_proven else ""))
 
     # K over the training games' non-proven values.
     v = np.concatenate([g["value"][sets[s]["train"]][~g["proven"][sets[s]["train"]]]
