@@ -239,8 +239,10 @@ bool read_digits(const std::string& text, std::size_t& at, long long& n) {
 // value is proven, and " pv" with the principal variation, which starts
 // with the notice's move. Its first notice is of depth 1, or of depth 0 when
 // the threat search chose the move before any iteration (then the only
-// one); each later one is one deeper.
-void read_strong_depth_notice(const std::string& line, answer& a) {
+// one); each later one is one deeper, or, on more than one thread
+// (`threaded`), deeper: a helper thread's deeper iteration may decide the
+// move.
+void read_strong_depth_notice(const std::string& line, answer& a, bool threaded) {
     int depth = 0;
     int value = 0;
     int x = 0;
@@ -276,8 +278,9 @@ void read_strong_depth_notice(const std::string& line, answer& a) {
             readable = std::to_string(px) + "," + std::to_string(py) == move;
     }
     readable = readable && pv_moves > 0;
-    const bool in_turn =
-        a.depth_lines == 0 ? depth == 0 || depth == 1 : depth == a.depth + 1 && a.depth >= 1;
+    const bool in_turn = a.depth_lines == 0 ? depth == 0 || depth == 1
+                                            : a.depth >= 1 && (depth == a.depth + 1 ||
+                                                               (threaded && depth > a.depth));
     if (!readable) {
         if (a.depth_fault.empty()) a.depth_fault = "unreadable line '" + line + "'";
     } else if (a.partial || !in_turn || nodes < a.depth_nodes) {
@@ -295,8 +298,9 @@ void read_strong_depth_notice(const std::string& line, answer& a) {
 
 // The move is the last line; its value, if it was searched, the Value notice
 // after the last Level notice (the calibration prints one before). `strong`:
-// the Depth notices are the strong search's.
-answer read_answer(const std::string& out, bool strong = false) {
+// the Depth notices are the strong search's; `threaded`: on more than one
+// thread.
+answer read_answer(const std::string& out, bool strong = false, bool threaded = false) {
     answer a;
     std::istringstream lines(out);
     std::string line;
@@ -311,7 +315,7 @@ answer read_answer(const std::string& out, bool strong = false) {
             a.level = std::atoi(line.c_str() + level_notice.size());
             a.value.clear();
         } else if (strong && line.compare(0, depth_notice.size(), depth_notice) == 0) {
-            read_strong_depth_notice(line, a);
+            read_strong_depth_notice(line, a, threaded);
         } else if (line.compare(0, depth_notice.size(), depth_notice) == 0) {
             const std::string partial_mark = " partial";
             const bool partial = line.size() > partial_mark.size() &&
@@ -503,7 +507,7 @@ job_result run_strong_job(const bench_job& job, bool check_patterns) {
         r.fault = "the engine ended with status " + std::to_string(search.status);
         return r;
     }
-    r.move = read_answer(search.out, true);
+    r.move = read_answer(search.out, true, job.threads != 1);
     r.nodes = std::max(search.nodes, r.move.depth_nodes);
     r.seconds = search.seconds;
     const bool searched = r.move.value != "-";
