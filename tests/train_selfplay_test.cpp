@@ -311,6 +311,65 @@ TEST(selfplay_tool, plays_the_openings_of_a_list) {
     }
 }
 
+// Relabelled at the budget they were played with, games come back byte for
+// byte (a move's search depends on its position alone); at another budget
+// the stones, the opening, the forced and the proven plies stay, and every
+// other searched ply holds the new search's value and move, sound as a
+// played game's. Jobs change nothing.
+TEST(selfplay_tool, relabels_the_searched_plies_of_a_file) {
+    const fs::path dir = scratch_dir("relabel");
+    for (const set_case& c : {every_set[0], every_set[2], every_set[4]}) {
+        SCOPED_TRACE(c.name);
+        const fs::path played = dir / "played.bin";
+        ASSERT_EQ(run(tool + " --quiet --games 3 --seed 70 --nodes 300 --size " +
+                      std::to_string(c.size) + " --rule " + std::to_string(c.rule) + " " +
+                      played.string())
+                      .status,
+                  0);
+        const fs::path same = dir / "same.bin";
+        ASSERT_EQ(
+            run(tool + " --quiet --nodes 300 --relabel " + played.string() + " " + same.string())
+                .status,
+            0);
+        EXPECT_EQ(read_file(same), read_file(played));
+
+        const fs::path deeper = dir / "deeper.bin";
+        const fs::path deeper_jobs = dir / "deeper_jobs.bin";
+        const std::string relabel = tool + " --quiet --nodes 2000 --relabel " + played.string();
+        ASSERT_EQ(run(relabel + " " + deeper.string()).status, 0);
+        ASSERT_EQ(run(relabel + " --jobs 2 " + deeper_jobs.string()).status, 0);
+        EXPECT_EQ(read_file(deeper_jobs), read_file(deeper));
+        std::vector<game_record> before;
+        std::vector<game_record> after;
+        std::string error;
+        ASSERT_TRUE(read_game_file(played.string(), before, error)) << error;
+        ASSERT_TRUE(read_game_file(deeper.string(), after, error)) << error;
+        ASSERT_EQ(after.size(), before.size());
+        int32_t changed = 0;
+        for (size_t g = 0; g < before.size(); ++g) {
+            EXPECT_EQ(after[g].seed, before[g].seed);
+            EXPECT_EQ(after[g].nodes, 2000u);
+            EXPECT_EQ(after[g].result, before[g].result);
+            ASSERT_EQ(after[g].plies.size(), before[g].plies.size());
+            for (size_t i = 0; i < before[g].plies.size(); ++i) {
+                const ply_record& b = before[g].plies[i];
+                const ply_record& a = after[g].plies[i];
+                EXPECT_TRUE(a.x == b.x && a.y == b.y) << "game " << g << " ply " << i;
+                const bool again = (b.flags & flag_searched) && !(b.flags & flag_proven);
+                if (!again) {
+                    EXPECT_EQ(a, b) << "game " << g << " ply " << i;
+                    continue;
+                }
+                EXPECT_EQ(a.flags & ~flag_proven, flag_searched) << "game " << g << " ply " << i;
+                EXPECT_EQ((a.flags & flag_proven) != 0, strong::is_proven(a.value));
+                EXPECT_NE(a.move_x, no_cell);
+                changed += a.value != b.value || a.depth != b.depth;
+            }
+        }
+        EXPECT_GT(changed, 0);
+    }
+}
+
 TEST(selfplay_tool, refuses_bad_arguments) {
     const fs::path dir = scratch_dir("arguments");
     std::string out = " ";
@@ -334,6 +393,8 @@ TEST(selfplay_tool, refuses_bad_arguments) {
         {"a list that is not there", "--openings " + (dir / "none.txt").string() + out, 2},
         {"a dump of a missing file", "--dump " + (dir / "none.bin").string(), 1},
         {"a dump of no game file", "--dump " + list, 1},
+        {"a relabel of a missing file", "--relabel " + (dir / "none.bin").string() + out, 1},
+        {"a relabel with openings", "--relabel " + sample_path + " --openings " + list + out, 2},
     };
     for (const case_row& c : cases) {
         EXPECT_EQ(run(tool + " " + c.arguments).status, c.status) << c.name;

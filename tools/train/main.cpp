@@ -55,6 +55,9 @@ const char usage[] =
     "                    tools/match/openings5.txt) instead of random ones, game i the i-th\n"
     "  --eval E          0: the search judges by the fitted weights, 1: by the trained\n"
     "                    network of the rule (0)\n"
+    "  --relabel FILE    play no games: write FILE's games with the value of every\n"
+    "                    searched, unproven ply searched again with --nodes and --eval\n"
+    "                    (size and rule the games' own)\n"
     "  --quiet           no progress lines on standard error\n";
 
 int usage_error(const std::string& why) {
@@ -79,6 +82,7 @@ struct set_options {
     int64_t jobs = 1;
     bool quiet = false;
     std::vector<std::vector<match::stone_move>> openings;  // empty: random ones
+    std::vector<train::game_record> relabeled;             // --relabel's games
     std::string out;
 };
 
@@ -116,7 +120,9 @@ bool play_games(const set_options& o, int64_t k, int64_t step, std::ostream& out
     for (int64_t i = k; i < o.games; i += step) {
         const auto seed = static_cast<uint32_t>(o.first_seed + i);
         train::game_record game;
-        if (o.openings.empty()) {
+        if (!o.relabeled.empty()) {
+            game = train::relabel_game(o.settings, o.relabeled[static_cast<size_t>(i)]);
+        } else if (o.openings.empty()) {
             if (!train::play_random_game(o.settings, seed, game)) {
                 std::fprintf(stderr,
                              "mavik-selfplay: game %lld (seed %u): no opening of %d draws has a "
@@ -360,6 +366,7 @@ int main(int argc, char** argv) {
 
     set_options o;
     std::string openings_path;
+    std::string relabel_path;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--quiet") {
@@ -404,6 +411,8 @@ int main(int argc, char** argv) {
             o.settings.eval = static_cast<int32_t>(n);
         } else if (a == "--openings") {
             openings_path = v;
+        } else if (a == "--relabel") {
+            relabel_path = v;
         } else {
             return usage_error("bad option or value: " + a + " " + v);
         }
@@ -424,6 +433,12 @@ int main(int argc, char** argv) {
             return usage_error("--games " + std::to_string(o.games) + " passes the " +
                                std::to_string(o.openings.size()) +
                                " openings of the file (a game played twice is the same game)");
+    }
+    if (!relabel_path.empty()) {
+        if (!openings_path.empty()) return usage_error("--relabel takes no --openings");
+        if (read_files({relabel_path}, o.relabeled) != 0) return 1;
+        if (o.relabeled.empty()) return usage_error("--relabel: " + relabel_path + " holds no game");
+        o.games = static_cast<int64_t>(o.relabeled.size());
     }
     o.jobs = std::min(o.jobs, o.games);
     return play_set(o);

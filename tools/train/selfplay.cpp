@@ -202,6 +202,25 @@ bool write_static_values(const game_record& game, int64_t index, int32_t eval, s
     return true;
 }
 
+game_record relabel_game(const selfplay_settings& settings, const game_record& game) {
+    game_record out = game;
+    out.nodes = static_cast<uint32_t>(std::min<int64_t>(settings.nodes, UINT32_MAX));
+    game_state s = new_state(game.size);
+    for (size_t ply = 0; ply < out.plies.size(); ++ply) {
+        ply_record& p = out.plies[ply];
+        const int32_t side = side_of_ply(static_cast<int32_t>(ply));
+        if ((p.flags & flag_searched) && !(p.flags & flag_proven)) {
+            strong::position& pos = set_position(s, game.rule, side, settings.eval);
+            ply_record again = searched_ply(search(pos, settings.nodes));
+            again.x = p.x;
+            again.y = p.y;
+            p = again;
+        }
+        place(s, match::stone_move{p.x, p.y}, side);
+    }
+    return out;
+}
+
 void prepare_selfplay() { strong::resize_table(selfplay_table_bytes); }
 
 bool play_random_game(const selfplay_settings& settings, uint32_t seed, game_record& game) {

@@ -75,6 +75,14 @@ bool play_random_game(const selfplay_settings& settings, uint32_t seed, game_rec
 game_record play_from_opening(const selfplay_settings& settings, uint32_t seed,
                               const std::vector<match::stone_move>& opening);
 
+// The game with every searched ply whose value is not proven searched again
+// by `settings`' node budget and evaluation (its size and rule are the
+// game's): the ply's value, depth, proof and the search's move are the new
+// search's, the stones played stay. The record's node budget becomes the
+// settings'. Searched again at its own budget and evaluation, a game of this
+// build comes back the same.
+game_record relabel_game(const selfplay_settings& settings, const game_record& game);
+
 // Writes the static value of every searched position of `game` (game
 // `index` of its file) for the side to move, a line each: "INDEX PLY
 // VALUE", by the fitted weights (eval 0) or by the trained network of its
