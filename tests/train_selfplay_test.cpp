@@ -321,11 +321,11 @@ TEST(selfplay_tool, relabels_the_searched_plies_of_a_file) {
     for (const set_case& c : {every_set[0], every_set[2], every_set[4]}) {
         SCOPED_TRACE(c.name);
         const fs::path played = dir / "played.bin";
-        ASSERT_EQ(run(tool + " --quiet --games 3 --seed 70 --nodes 300 --size " +
-                      std::to_string(c.size) + " --rule " + std::to_string(c.rule) + " " +
-                      played.string())
-                      .status,
-                  0);
+        ASSERT_EQ(
+            run(tool + " --quiet --games 3 --seed 70 --nodes 300 --size " + std::to_string(c.size) +
+                " --rule " + std::to_string(c.rule) + " " + played.string())
+                .status,
+            0);
         const fs::path same = dir / "same.bin";
         ASSERT_EQ(
             run(tool + " --quiet --nodes 300 --relabel " + played.string() + " " + same.string())

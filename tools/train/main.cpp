@@ -437,7 +437,8 @@ int main(int argc, char** argv) {
     if (!relabel_path.empty()) {
         if (!openings_path.empty()) return usage_error("--relabel takes no --openings");
         if (read_files({relabel_path}, o.relabeled) != 0) return 1;
-        if (o.relabeled.empty()) return usage_error("--relabel: " + relabel_path + " holds no game");
+        if (o.relabeled.empty())
+            return usage_error("--relabel: " + relabel_path + " holds no game");
         o.games = static_cast<int64_t>(o.relabeled.size());
     }
     o.jobs = std::min(o.jobs, o.games);
